@@ -1,0 +1,9 @@
+#include "clock.h"
+
+#include <chrono>
+
+qint64 systemClockMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+
+// Microseconds since the Unix epoch. Components that stamp times take one of
+// these so that tests can set the time.
+using Clock = std::function<qint64()>;
+
+qint64 systemClockMicros();
+
+// Division that rounds toward minus infinity, for times before 1970 too.
+constexpr qint64 floorDiv(qint64 value, qint64 divisor)
+{
+    const qint64 quotient = value / divisor;
+    return (value % divisor != 0 && ((value < 0) != (divisor < 0))) ? quotient - 1 : quotient;
+}
+
+inline qint64 millisOf(qint64 micros)
+{
+    return floorDiv(micros, 1000);
+}

@@ -1,0 +1,80 @@
+#include "global.h"
+
+#include "clock.h"
+#include "httpclient.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
+namespace {
+
+DebugSink &debugSink()
+{
+    static DebugSink sink;
+    return sink;
+}
+
+void writeLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+#ifdef Q_OS_WIN
+    OutputDebugStringW(reinterpret_cast<const wchar_t *>(QString(line + u'\n').utf16()));
+#endif
+    if (const DebugSink &sink = debugSink())
+        sink(line);
+}
+
+} // namespace
+
+QString debugStamp(qint64 micros)
+{
+    const qint64 millis = millisOf(micros);
+    const int microPart = int(micros - millis * 1000);
+    QString stamp =
+        QDateTime::fromMSecsSinceEpoch(millis).toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz");
+    if (microPart != 0)
+        stamp += QStringLiteral("%1").arg(microPart, 3, 10, QLatin1Char('0'));
+    return stamp;
+}
+
+void debugPrint(const QString &message)
+{
+    // Long messages leave as separate lines, in order; none is dropped.
+    const QStringList lines = message.split(u'\n');
+    for (const QString &line : lines)
+        writeLine(line);
+}
+
+void debugPrintEx(const QString &message)
+{
+    debugPrint(u'[' + debugStamp(systemClockMicros()) + QStringLiteral("] ") + message);
+}
+
+void setDebugSink(DebugSink sink)
+{
+    debugSink() = std::move(sink);
+}
+
+void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
+                  std::function<void(const QString &text)> done)
+{
+    const QUrl url(configBaseUrl + QStringLiteral("info.kestrund.nimbrel") +
+                   QStringLiteral(".json"));
+    http.createHttpClient().get(url, context, [done = std::move(done)](const HttpResult &result) {
+        if (result.failed || result.status != 200) {
+            done(QStringLiteral("{}"));
+            return;
+        }
+        const std::optional<QString> text = decodeBody(result.body, result.contentType);
+        done(text ? *text : QStringLiteral("{}"));
+    });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class MyHttpOverrides;
+class QObject;
+
+// One diagnostic line: "[2026-12-16 21:59:05.123456] message". Never fails.
+void debugPrintEx(const QString &message);
+
+// The same output without the stamp.
+void debugPrint(const QString &message);
+
+// The stamp of debugPrintEx for a time in microseconds since the epoch, in
+// local time: milliseconds always, microseconds only when not zero.
+QString debugStamp(qint64 micros);
+
+// Tests watch the diagnostic output through a sink that sees every line.
+using DebugSink = std::function<void(const QString &line)>;
+void setDebugSink(DebugSink sink);
+
+// The remote configuration document's text, or "{}" after any failure.
+// Completes once, later, on the context's thread.
+void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
+                  std::function<void(const QString &text)> done);

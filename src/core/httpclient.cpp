@@ -1,0 +1,160 @@
+#include "httpclient.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+
+namespace {
+
+MyHttpOverrides *installedOverrides = nullptr;
+
+// A status that came with a readable body is an answer, whatever its code;
+// anything below the HTTP layer is a failure of the request.
+bool isHttpAnswer(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::NoError ||
+           (error >= QNetworkReply::ContentAccessDenied &&
+            error <= QNetworkReply::UnknownContentError) ||
+           (error >= QNetworkReply::InternalServerError &&
+            error <= QNetworkReply::UnknownServerError);
+}
+
+struct MediaType
+{
+    QByteArray essence;
+    std::optional<QByteArray> charset;
+};
+
+MediaType parseContentType(const QByteArray &contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    MediaType media{parts.value(0).trimmed().toLower(), std::nullopt};
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray parameter = parts.at(i).trimmed();
+        const qsizetype equals = parameter.indexOf('=');
+        if (equals < 0 || parameter.left(equals).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = parameter.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        media.charset = value.toLower();
+        break;
+    }
+    return media;
+}
+
+bool isOneOf(const QByteArray &name, std::initializer_list<const char *> names)
+{
+    for (const char *candidate : names) {
+        if (name == candidate)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> decodeStrict(const QByteArray &body, QStringDecoder decoder)
+{
+    QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+HttpClient::HttpClient(QNetworkAccessManager *pool)
+    : pool(pool)
+{}
+
+void HttpClient::get(const QUrl &url, QObject *context,
+                     std::function<void(const HttpResult &)> done)
+{
+    if (!url.isValid() || url.isRelative()) {
+        // Still later, like every other outcome, so callers see one order.
+        const QString reason =
+            url.isValid() ? QStringLiteral("No host specified in URI %1").arg(url.toString())
+                          : QStringLiteral("Invalid URL: %1").arg(url.errorString());
+        QTimer::singleShot(0, context, [done = std::move(done), reason] {
+            done(HttpResult{true, reason, 0, {}, {}});
+        });
+        return;
+    }
+    QNetworkReply *reply = pool->get(QNetworkRequest(url));
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        HttpResult result;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || !isHttpAnswer(reply->error())) {
+            result.failed = true;
+            result.error = reply->errorString();
+        } else {
+            result.status = status.toInt();
+            result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+            result.body = reply->readAll();
+        }
+        done(result);
+    });
+    // A context that dies first takes the continuation with it; the reply
+    // must not outlive the pool either way.
+    QObject::connect(context, &QObject::destroyed, reply, [reply] {
+        reply->abort();
+        reply->deleteLater();
+    });
+}
+
+MyHttpOverrides::MyHttpOverrides() = default;
+
+MyHttpOverrides::~MyHttpOverrides()
+{
+    delete connectionPool;
+    if (installedOverrides == this)
+        installedOverrides = nullptr;
+}
+
+void MyHttpOverrides::install(MyHttpOverrides *overrides)
+{
+    installedOverrides = overrides;
+}
+
+MyHttpOverrides *MyHttpOverrides::current()
+{
+    return installedOverrides;
+}
+
+HttpClient MyHttpOverrides::createHttpClient()
+{
+    // Ordinary certificate validation and redirects stay at Qt's defaults.
+    if (!connectionPool)
+        connectionPool = new QNetworkAccessManager(QCoreApplication::instance());
+    return HttpClient(connectionPool);
+}
+
+std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    const MediaType media = parseContentType(contentType);
+    // Keep a byte-order mark as text: the page must begin with its tag.
+    const auto flags = QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless;
+    if (!media.charset) {
+        if (media.essence == "application/json")
+            return decodeStrict(body, QStringDecoder(QStringDecoder::Utf8, flags));
+        return QString::fromLatin1(body);
+    }
+    const QByteArray &name = *media.charset;
+    if (isOneOf(name, {"utf-8", "utf8", "csutf8"}))
+        return decodeStrict(body, QStringDecoder(QStringDecoder::Utf8, flags));
+    if (isOneOf(name, {"us-ascii", "ascii", "us", "csascii", "iso-ir-6", "ansi_x3.4-1968",
+                       "ansi_x3.4-1986", "iso_646.irv:1991", "iso646-us", "ibm367", "cp367"})) {
+        for (const char byte : body) {
+            if (static_cast<unsigned char>(byte) > 0x7f)
+                return std::nullopt;
+        }
+        return QString::fromLatin1(body);
+    }
+    QStringDecoder named(name.constData(), flags);
+    if (!named.isValid())
+        return QString::fromLatin1(body);
+    return decodeStrict(body, std::move(named));
+}

@@ -1,0 +1,108 @@
+#include "meteoservice.h"
+
+#include "appstate.h"
+#include "global.h"
+#include "httpclient.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+const QString ntype = QStringLiteral("0u");
+const QString lang = QStringLiteral("en");
+const QString scriptTag = QStringLiteral("<script language='javascript'>");
+
+} // namespace
+
+QString fillTemplate(QString text, const std::vector<std::pair<QString, QString>> &values)
+{
+    for (const auto &[placeholder, value] : values)
+        text.replace(placeholder, value);
+    return text;
+}
+
+MeteoService::MeteoService(MyHttpOverrides &http, QString serviceBaseUrl, AppState &state,
+                           Clock clock)
+    : http(http)
+    , serviceBaseUrl(std::move(serviceBaseUrl))
+    , state(state)
+    , clock(std::move(clock))
+{}
+
+QString MeteoService::pageUrlTemplate(const QString &serviceBaseUrl)
+{
+    return serviceBaseUrl +
+           QStringLiteral("/um/php/meteorogram_map_um.php?ntype=%ntype%&row=%row%&col=%col%"
+                          "&lang=%lang%");
+}
+
+QString MeteoService::pictureUrlTemplate(const QString &serviceBaseUrl)
+{
+    return serviceBaseUrl +
+           QStringLiteral("/um/metco/mgram_pict.php?ntype=%ntype%&fdate=%fdate%&row=%row%"
+                          "&col=%col%&lang=%lang%&dummy=%dummy%");
+}
+
+QString MeteoService::pageUrl() const
+{
+    return fillTemplate(pageUrlTemplate(serviceBaseUrl), {{QStringLiteral("%ntype%"), ntype},
+                                                          {QStringLiteral("%row%"), state.gridRow},
+                                                          {QStringLiteral("%col%"), state.gridCol},
+                                                          {QStringLiteral("%lang%"), lang}});
+}
+
+void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutcome &)> done)
+{
+    const QString url = pageUrl();
+    debugPrintEx(QStringLiteral("-> getPage(mainpage):  ") + url);
+    http.createHttpClient().get(
+        QUrl(url), context, [this, done = std::move(done)](const HttpResult &result) {
+            PageOutcome outcome;
+            if (result.failed) {
+                debugPrintEx(QStringLiteral("<!> Error during HTTP request: ") + result.error);
+                outcome.failed = true;
+                outcome.error = result.error;
+                done(outcome);
+                return;
+            }
+            outcome.status = result.status;
+            if (result.status == 200) {
+                const std::optional<QString> body = decodeBody(result.body, result.contentType);
+                if (!body) {
+                    outcome.failed = true;
+                    outcome.error = QStringLiteral("The page's body does not decode as %1")
+                                        .arg(QString::fromLatin1(result.contentType));
+                    done(outcome);
+                    return;
+                }
+                state.forecastDate = getMeteoJSVarS(*body, QStringLiteral("UM_SYYYY")) +
+                                     getMeteoJSVarS(*body, QStringLiteral("UM_SMM")) +
+                                     getMeteoJSVarS(*body, QStringLiteral("UM_SDD")) +
+                                     getMeteoJSVarS(*body, QStringLiteral("UM_SST"));
+                outcome.pictureUrl = makeURL();
+            }
+            done(outcome);
+        });
+}
+
+QString MeteoService::getMeteoJSVarS(const QString &body, const QString &name)
+{
+    if (body.isEmpty() || !body.toLower().startsWith(scriptTag))
+        return {};
+    const QRegularExpression variable(name + QStringLiteral("=\"([0-9]*)\""));
+    const QRegularExpressionMatch match = variable.match(body);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString MeteoService::makeURL()
+{
+    const QString pictureTemplate = state.pictureUrlTemplate;
+    state.dummyStamp = QString::number(millisOf(clock()) / 1000);
+    return fillTemplate(pictureTemplate, {{QStringLiteral("%ntype%"), ntype},
+                                          {QStringLiteral("%fdate%"), state.forecastDate},
+                                          {QStringLiteral("%row%"), state.gridRow},
+                                          {QStringLiteral("%col%"), state.gridCol},
+                                          {QStringLiteral("%lang%"), lang},
+                                          {QStringLiteral("%dummy%"), state.dummyStamp}});
+}

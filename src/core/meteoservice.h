@@ -1,0 +1,55 @@
+#pragma once
+
+#include "clock.h"
+
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class AppState;
+class MyHttpOverrides;
+class QObject;
+
+// How the page request of one retrieval ended.
+struct PageOutcome
+{
+    // The request failed or its body did not decode: the retrieval ends.
+    bool failed = false;
+    QString error;
+    int status = 0;
+    // Built after a page answered 200, empty after any other status.
+    QString pictureUrl;
+};
+
+// Plain replace-all of each placeholder in turn, values inserted unescaped.
+QString fillTemplate(QString text, const std::vector<std::pair<QString, QString>> &values);
+
+// The client side of the meteogram service: the page that announces the
+// model run, and the picture URL that names it.
+class MeteoService final
+{
+public:
+    MeteoService(MyHttpOverrides &http, QString serviceBaseUrl, AppState &state,
+                 Clock clock = systemClockMicros);
+
+    static QString pageUrlTemplate(const QString &serviceBaseUrl);
+    static QString pictureUrlTemplate(const QString &serviceBaseUrl);
+
+    // The page URL for the current location.
+    QString pageUrl() const;
+
+    // Fetches the page, records the run stamp and builds the picture URL.
+    void fetchPage(QObject *context, std::function<void(const PageOutcome &)> done);
+
+private:
+    friend class TestMeteoService;
+
+    static QString getMeteoJSVarS(const QString &body, const QString &name);
+    QString makeURL();
+
+    MyHttpOverrides &http;
+    QString serviceBaseUrl;
+    AppState &state;
+    Clock clock;
+};

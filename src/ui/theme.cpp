@@ -1,0 +1,50 @@
+#include "theme.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace theme {
+
+namespace {
+
+// A colour of the seed's hue at a given tone (0 black, 100 white).
+QColor tone(double hue, double saturation, int toneValue)
+{
+    return QColor::fromHslF(float(hue), float(saturation), float(toneValue / 100.0));
+}
+
+} // namespace
+
+QPalette paletteFromSeed(QColor seedColor)
+{
+    const double hue = qMax(0.0f, seedColor.hslHueF());
+    // The seed is muted; accents get more colour, surfaces a trace of it.
+    const double accent = qMax(0.45, double(seedColor.hslSaturationF()));
+    const QColor primary = tone(hue, accent, 40);
+    const QColor onSurface = tone(hue, 0.15, 11);
+    const QColor surface = tone(hue, 0.30, 98);
+    const QColor container = tone(hue, 0.25, 90);
+
+    QPalette palette(container, surface);
+    palette.setColor(QPalette::WindowText, onSurface);
+    palette.setColor(QPalette::Text, onSurface);
+    palette.setColor(QPalette::ButtonText, onSurface);
+    palette.setColor(QPalette::Base, tone(hue, 0.30, 99));
+    palette.setColor(QPalette::AlternateBase, tone(hue, 0.20, 94));
+    palette.setColor(QPalette::Highlight, primary);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, primary);
+    palette.setColor(QPalette::LinkVisited, tone(hue, accent, 30));
+    palette.setColor(QPalette::ToolTipBase, tone(hue, 0.15, 20));
+    palette.setColor(QPalette::ToolTipText, tone(hue, 0.20, 95));
+    palette.setColor(QPalette::PlaceholderText, tone(hue, 0.08, 47));
+    return palette;
+}
+
+void apply(QApplication &app)
+{
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setPalette(paletteFromSeed(QColor::fromRgba(seed)));
+}
+
+} // namespace theme

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "global.h"
+
+#include <QStringList>
+
+// Collects the diagnostic lines written while it lives.
+class DebugCapture final
+{
+public:
+    DebugCapture()
+    {
+        setDebugSink([this](const QString &line) { captured.append(line); });
+    }
+    ~DebugCapture() { setDebugSink({}); }
+    DebugCapture(const DebugCapture &) = delete;
+    DebugCapture &operator=(const DebugCapture &) = delete;
+
+    // The lines without their "[stamp] " prefix.
+    QStringList messages() const
+    {
+        QStringList result;
+        for (const QString &line : captured) {
+            const qsizetype end = line.startsWith(u'[') ? line.indexOf(QLatin1String("] ")) : -1;
+            result.append(end < 0 ? line : line.mid(end + 2));
+        }
+        return result;
+    }
+    QStringList lines() const { return captured; }
+    void clear() { captured.clear(); }
+
+private:
+    QStringList captured;
+};

@@ -1,0 +1,117 @@
+#include "fakemeteoservice.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+
+using Resource = FakeMeteoService::Resource;
+
+std::optional<Resource> resourceNamed(const QString &name)
+{
+    if (name == QLatin1String("page"))
+        return Resource::Page;
+    if (name == QLatin1String("picture"))
+        return Resource::Picture;
+    if (name == QLatin1String("config"))
+        return Resource::Config;
+    return std::nullopt;
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    std::fprintf(stderr, "fake-meteo-service: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The pictures are drawn with QPainter and need fonts, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fake-meteo-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(FakeMeteoService::usage());
+    parser.addHelpOption();
+    const QCommandLineOption port({"p", "port"}, "Port on 127.0.0.1; 0 picks a free one.", "N",
+                                  "0");
+    const QCommandLineOption stamp("stamp", "Model run stamp in the page.", "YYYYMMDDHH",
+                                   "2026121606");
+    const QCommandLineOption width("width", "Width of the meteogram picture.", "N", "540");
+    const QCommandLineOption height("height", "Height of the meteogram picture.", "N", "660");
+    const QCommandLineOption config("config", "Configuration document served at /<name>.json.",
+                                    "FILE");
+    const QCommandLineOption status("status", "Answer a resource with a status code.",
+                                    "page|picture|config=CODE");
+    const QCommandLineOption delay("delay", "Answer a resource after a delay.",
+                                   "page|picture|config=MS");
+    const QCommandLineOption hang("hang", "Never answer a resource.", "page|picture|config");
+    const QCommandLineOption cut("cut", "Cut the connection mid-body.", "page|picture|config");
+    const QCommandLineOption notPicture("not-picture",
+                                        "Answer the picture with a non-picture body.");
+    const QCommandLineOption contentType("content-type", "Content type of a resource.",
+                                         "page|picture|config=TYPE");
+    parser.addOptions(
+        {port, stamp, width, height, config, status, delay, hang, cut, notPicture, contentType});
+    parser.process(app);
+
+    FakeMeteoService service;
+    if (!QRegularExpression(QStringLiteral("^[0-9]{10}$")).match(parser.value(stamp)).hasMatch())
+        fail(QStringLiteral("--stamp takes ten digits, YYYYMMDDHH"));
+    service.setStamp(parser.value(stamp));
+    service.setPictureSize(parser.value(width).toInt(), parser.value(height).toInt());
+    if (parser.isSet(config)) {
+        QFile file(parser.value(config));
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("cannot read %1").arg(file.fileName()));
+        service.setConfigDocument(file.readAll());
+    }
+
+    QHash<Resource, FakeMeteoService::Fault> faults;
+    const auto forEachPair = [&](const QCommandLineOption &option, auto apply) {
+        for (const QString &value : parser.values(option)) {
+            const qsizetype equals = value.indexOf(u'=');
+            const auto resource = resourceNamed(value.left(equals));
+            if (equals < 0 || !resource)
+                fail(QStringLiteral("bad value for --%1: %2").arg(option.names().first(), value));
+            apply(faults[*resource], value.mid(equals + 1));
+        }
+    };
+    const auto forEachName = [&](const QCommandLineOption &option, auto apply) {
+        for (const QString &value : parser.values(option)) {
+            const auto resource = resourceNamed(value);
+            if (!resource)
+                fail(QStringLiteral("bad value for --%1: %2").arg(option.names().first(), value));
+            apply(faults[*resource]);
+        }
+    };
+    forEachPair(status, [](auto &fault, const QString &v) { fault.status = v.toInt(); });
+    forEachPair(delay, [](auto &fault, const QString &v) { fault.delayMs = v.toInt(); });
+    forEachPair(contentType,
+                [](auto &fault, const QString &v) { fault.contentType = v.toLatin1(); });
+    forEachName(hang, [](auto &fault) { fault.hold = true; });
+    forEachName(cut, [](auto &fault) { fault.cutMidBody = true; });
+    if (parser.isSet(notPicture))
+        faults[Resource::Picture].notPicture = true;
+    for (auto it = faults.cbegin(); it != faults.cend(); ++it)
+        service.setFault(it.key(), it.value());
+
+    if (!service.listen(quint16(parser.value(port).toUInt())))
+        fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(parser.value(port)));
+    std::printf("%u\n", unsigned(service.port()));
+    std::printf("fake meteogram service at %s\n", qPrintable(service.baseUrl()));
+    std::fflush(stdout);
+    QObject::connect(&service, &FakeMeteoService::requestReceived, &service,
+                     [](Resource, const QUrl &url) {
+                         std::printf("GET %s\n", qPrintable(url.toString()));
+                         std::fflush(stdout);
+                     });
+    return app.exec();
+}
