@@ -2,6 +2,7 @@
 #include "buildsettings.h"
 #include "firstframehold.h"
 #include "httpclient.h"
+#include "imagecache.h"
 #include "meteoservice.h"
 #include "myapp.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
 
     AppState &state = AppState::instance();
     state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(buildsettings::serviceBaseUrl);
-    MyApp myApp(httpOverrides, state,
+    MyApp myApp(httpOverrides, state, ImageCache::instance(),
                 ServiceSettings{QString::fromUtf8(buildsettings::serviceBaseUrl),
                                 QString::fromUtf8(buildsettings::configBaseUrl),
                                 QString::fromUtf8(buildsettings::serviceSiteName)});

@@ -1,40 +1,155 @@
 #include "homepage.h"
 
 #include "appstate.h"
+#include "assets.h"
 #include "firstframehold.h"
+#include "forecastview.h"
 #include "global.h"
+#include "imagecache.h"
+#include "pictureview.h"
+#include "retrieval.h"
+#include "theme.h"
+#include "zoomcontroller.h"
+#include "zoomview.h"
 
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString legendAsset = QStringLiteral("assets/images/leg_um_ru_cbase_256.png");
+constexpr int menuButtonSize = 56;
+constexpr int menuButtonMargin = 16;
+
+// Three horizontal bars.
+QIcon menuIcon()
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QGuiApplication::palette().color(QPalette::ButtonText));
+    for (const int y : {12, 22, 32})
+        painter.drawRoundedRect(QRectF(8, y, 32, 4), 1, 1);
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 MyHomePage::MyHomePage(QString title, HomePageDependencies dependencies, QWidget *parent)
     : QWidget(parent)
     , pageTitle(std::move(title))
     , pageState(std::make_unique<MyHomePageState>(*this, std::move(dependencies)))
-{
-    pageState->initState();
-}
+{}
 
 MyHomePage::~MyHomePage() = default;
+
+void MyHomePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    pageState->layOutMenuButton();
+    if (window()->size() != pageState->builtWindowSize)
+        pageState->markNeedsBuild();
+}
+
+bool MyHomePage::event(QEvent *event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal)
+        pageState->markNeedsBuild();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (event->type() == QEvent::DevicePixelRatioChange)
+        pageState->markNeedsBuild();
+#endif
+    return QWidget::event(event);
+}
 
 MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependencies)
     : page(page)
     , appState(dependencies.state)
+    , images(dependencies.images)
+    , clock(dependencies.clock)
     , meteoService(dependencies.http, dependencies.settings.serviceBaseUrl, dependencies.state,
                    dependencies.clock)
+    , body(new QWidget(&page))
+    , legend(new ZoomView(body))
+    , forecastColumn(new QWidget(body))
+    , headerLine(new QLabel(forecastColumn))
+    , menu(new QToolButton(&page))
 {
-    auto *layout = new QVBoxLayout(&page);
-    header = new QLabel(&page);
-    header->setAlignment(Qt::AlignCenter);
-    layout->addWidget(header);
-    layout->addStretch();
+    auto *pageLayout = new QVBoxLayout(&page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(body);
+
+    body->setAutoFillBackground(true);
+    QPalette blue = body->palette();
+    blue.setColor(QPalette::Window, QColor::fromRgba(theme::bodyBackground));
+    blue.setColor(QPalette::WindowText, Qt::white);
+    body->setPalette(blue);
+
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(legend, 1);
+    row->addWidget(forecastColumn, 3);
+
+    legend->setScaleRange(0.8, 2.0);
+    legend->setPanEnabled(true);
+    legend->setZoomEnabled(true);
+    auto *legendView = new PictureView;
+    legend->setContent(legendView);
+    legend->hide();
+
+    auto *column = new QVBoxLayout(forecastColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    headerLine->setAlignment(Qt::AlignCenter);
+    headerLine->setWordWrap(true);
+    QFont headerFont = headerLine->font();
+    headerFont.setBold(true);
+    headerLine->setFont(headerFont);
+    headerLine->setContentsMargins(4, 4, 4, 4);
+    column->addWidget(headerLine);
+
+    menu->setIcon(menuIcon());
+    menu->setIconSize(QSize(24, 24));
+    menu->setToolTip(QStringLiteral("Меню"));
+    menu->setFixedSize(menuButtonSize, menuButtonSize);
+    menu->setCursor(Qt::PointingHandCursor);
+    menu->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px;"
+                                       " background: palette(button); }"
+                                       "QToolButton:hover { background: palette(midlight); }"
+                                       "QToolButton:pressed { background: palette(mid); }")
+                            .arg(menuButtonSize / 2));
+    connect(menu, &QToolButton::clicked, this, &MyHomePageState::menuMain);
+
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::Key_F5), QKeySequence(QStringLiteral("Ctrl+R"))}) {
+        auto *shortcut = new QShortcut(keys, &page);
+        connect(shortcut, &QShortcut::activated, this, &MyHomePageState::reload);
+    }
+
+    // Made once; shown again at every build.
+    readAsset(legendAsset, this, [this, legendView](const std::optional<QByteArray> &bytes) {
+        if (bytes)
+            legendPicture = QImage::fromData(*bytes);
+        legendView->setImage(legendPicture);
+    });
 }
 
 MyHomePageState::~MyHomePageState() = default;
 
 void MyHomePageState::initState()
 {
+    initPackageInfo();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            &MyHomePageState::didChangeAppLifecycleState);
     firstframehold::release();
     build();
 }
@@ -50,22 +165,111 @@ void MyHomePageState::markNeedsBuild()
     });
 }
 
+void MyHomePageState::setState(const std::function<void()> &step)
+{
+    step();
+    markNeedsBuild();
+}
+
 void MyHomePageState::build()
 {
-    header->setText(QStringLiteral("Прогноз погоды на 48 часов для г. ") + appState.cityName);
+    ++builds;
+    legend->setController(std::make_shared<ZoomController>());
+
+    builtWindowSize = page.window()->size();
+    isLandscape = builtWindowSize.width() > builtWindowSize.height();
+    legend->setVisible(isLandscape && !spareFlag);
+
+    headerLine->setText(QStringLiteral("Прогноз погоды на 48 часов для г. ") + appState.cityName);
     forecast();
+    layOutMenuButton();
 }
 
-void MyHomePageState::forecast()
+ForecastView *MyHomePageState::forecast()
 {
-    getPage();
+    // The result view lives from one build to the next; a change of the
+    // orientation starts it afresh.
+    if (!resultView || resultViewLandscape != isLandscape) {
+        delete resultView;
+        resultView = new ForecastView(appState, images, forecastColumn);
+        resultViewLandscape = isLandscape;
+        forecastColumn->layout()->addWidget(resultView);
+        static_cast<QVBoxLayout *>(forecastColumn->layout())->setStretchFactor(resultView, 1);
+        connect(resultView, &ForecastView::reloadRequested, this, &MyHomePageState::reload);
+        connect(resultView, &ForecastView::doubleTapped, this, &MyHomePageState::toggleLegend);
+        resultView->show();
+    }
+    auto controller = std::make_shared<ZoomController>();
+    resultView->follow(getPage(), std::move(controller));
+    return resultView;
 }
 
-void MyHomePageState::getPage()
+std::shared_ptr<Retrieval> MyHomePageState::getPage()
 {
-    meteoService.fetchPage(this, [](const PageOutcome &outcome) {
-        if (outcome.failed)
+    auto retrieval = std::make_shared<Retrieval>();
+    meteoService.fetchPage(this, [this, retrieval](const PageOutcome &outcome) {
+        if (outcome.failed) {
+            retrieval->finish(RetrievalResult{{}, 0, outcome.error});
             return;
+        }
+        if (outcome.status == 200) {
+            forecastPicture = std::make_shared<NetworkPicture>(outcome.pictureUrl);
+            lastLoadMs = millisOf(clock());
+        }
         debugPrintEx(QStringLiteral("-> getPage(forecast):  ") + outcome.pictureUrl);
+        const NetworkPictureRef resolved = forecastPicture;
+        images.resolve(resolved->url(), resolved->scale())
+            ->addListener([this, retrieval, resolved](const PictureOutcome &picture) {
+                if (picture.failed()) {
+                    retrieval->finish(RetrievalResult{{}, 0, picture.error});
+                    return;
+                }
+                const int width = picture.image.width();
+                appState.forecastWidth = width;
+                debugPrintEx(QStringLiteral("-> Forecast width:  ") + QString::number(width));
+                appState.forecastWidth = width;
+                retrieval->finish(RetrievalResult{resolved, width, {}});
+            });
     });
+    return retrieval;
+}
+
+void MyHomePageState::initPackageInfo()
+{
+    readPackageInfo(this, [this](const std::optional<AppInfo> &info) {
+        if (info)
+            setState([this, info] { appInfo = *info; });
+    });
+}
+
+void MyHomePageState::didChangeAppLifecycleState(Qt::ApplicationState state)
+{
+    const qint64 nowMs = millisOf(clock());
+    elapsedMs = nowMs - lastLoadMs;
+    if (state == Qt::ApplicationActive && elapsedMs > 60000)
+        reload();
+}
+
+void MyHomePageState::reload()
+{
+    setState([] {});
+}
+
+void MyHomePageState::menuMain() {}
+
+void MyHomePageState::toggleLegend()
+{
+    // Only a landscape window has a legend pane to hide; the forecast and
+    // its zoom stay as they are.
+    if (!isLandscape)
+        return;
+    spareFlag = !spareFlag;
+    legend->setVisible(!spareFlag);
+}
+
+void MyHomePageState::layOutMenuButton()
+{
+    menu->move(page.width() - menu->width() - menuButtonMargin,
+               page.height() - menu->height() - menuButtonMargin);
+    menu->raise();
 }

@@ -2,25 +2,38 @@
 
 #include "clock.h"
 #include "meteoservice.h"
+#include "networkpicture.h"
+#include "packageinfo.h"
 #include "servicesettings.h"
 
+#include <QImage>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 class AppState;
-class MyHttpOverrides;
+class ForecastView;
+class ImageCache;
 class MyHomePageState;
+class MyHttpOverrides;
 class QLabel;
+class QToolButton;
+class Retrieval;
+class ZoomController;
+class ZoomView;
 
 struct HomePageDependencies
 {
     MyHttpOverrides &http;
     AppState &state;
+    ImageCache &images;
     ServiceSettings settings;
     Clock clock = systemClockMicros;
 };
 
 // The window's content: the header with the city, the forecast area and,
-// in a landscape window, the legend pane.
+// in a landscape window, the legend pane; a round menu button floats over
+// the bottom right corner.
 class MyHomePage final : public QWidget
 {
     Q_OBJECT
@@ -33,12 +46,16 @@ public:
     const QString &title() const { return pageTitle; }
     MyHomePageState &state() const { return *pageState; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
 private:
     const QString pageTitle;
     std::unique_ptr<MyHomePageState> pageState;
 };
 
-// The page's data and every operation of the page.
+// The page's data and every operation of the page, its menu and dialogs.
 class MyHomePageState final : public QObject
 {
     Q_OBJECT
@@ -48,20 +65,61 @@ public:
     MyHomePageState(MyHomePage &page, HomePageDependencies dependencies);
     ~MyHomePageState() override;
 
-    // Schedules one build on the next turn of the event loop.
+    // The first showing: starts the reads, watches the lifecycle, lets the
+    // first frame through, then builds.
+    void initState();
+
+    // Schedules one build on the next turn of the event loop; several marks
+    // before it runs give one build.
     void markNeedsBuild();
+    // Runs the step at once, then marks the page.
+    void setState(const std::function<void()> &step);
+
+    // The initial one has no address and can never be loaded.
+    NetworkPictureRef forecastPicture = std::make_shared<NetworkPicture>(QString());
+    QImage legendPicture;
+    bool isLandscape = false;
+    // Whether the user hid the legend pane with a double tap.
+    bool spareFlag = false;
+    qint64 lastLoadMs = 0;
+    qint64 elapsedMs = 0;
+    AppInfo appInfo;
+
+    ForecastView *forecastView() const { return resultView; }
+    ZoomView *legendPane() const { return legend; }
+    QLabel *header() const { return headerLine; }
+    QToolButton *menuButton() const { return menu; }
+    int buildCount() const { return builds; }
 
 private:
     friend class MyHomePage;
+    friend class TestHomePage;
 
-    void initState();
     void build();
-    void forecast();
-    void getPage();
+    ForecastView *forecast();
+    std::shared_ptr<Retrieval> getPage();
+    void initPackageInfo();
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+    void reload();
+    void menuMain();
+    void toggleLegend();
+    void layOutMenuButton();
 
     MyHomePage &page;
     AppState &appState;
+    ImageCache &images;
+    Clock clock;
     MeteoService meteoService;
-    QLabel *header = nullptr;
+
+    QWidget *body;
+    ZoomView *legend;
+    QWidget *forecastColumn;
+    QLabel *headerLine;
+    ForecastView *resultView = nullptr;
+    bool resultViewLandscape = false;
+    QToolButton *menu;
+
     bool buildScheduled = false;
+    QSize builtWindowSize;
+    int builds = 0;
 };

@@ -5,6 +5,7 @@
 #include "firstframehold.h"
 #include "global.h"
 #include "homepage.h"
+#include "imagecache.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -20,10 +21,12 @@ const QString catalogueKey = QStringLiteral("assets/cities.json");
 
 } // namespace
 
-MyApp::MyApp(MyHttpOverrides &http, AppState &state, ServiceSettings settings, QObject *parent)
+MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, ServiceSettings settings,
+             QObject *parent)
     : QObject(parent)
     , http(http)
     , state(state)
+    , images(images)
     , settings(std::move(settings))
 {}
 
@@ -52,8 +55,10 @@ void MyApp::build()
     mainWindow->setWindowTitle(title());
     mainWindow->resize(1100, 760);
     firstframehold::attach(mainWindow.get());
-    page = new MyHomePage(title(), HomePageDependencies{http, state, settings});
+    page = new MyHomePage(title(), HomePageDependencies{http, state, images, settings},
+                          mainWindow.get());
     mainWindow->setCentralWidget(page);
+    page->state().initState();
 }
 
 void MyApp::loadCatalogue()

@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppState;
+class ImageCache;
 class MyHomePage;
 class MyHttpOverrides;
 class QMainWindow;
@@ -18,7 +19,7 @@ class MyApp final : public QObject
     Q_DISABLE_COPY_MOVE(MyApp)
 
 public:
-    MyApp(MyHttpOverrides &http, AppState &state, ServiceSettings settings,
+    MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, ServiceSettings settings,
           QObject *parent = nullptr);
     ~MyApp() override;
 
@@ -37,6 +38,7 @@ private:
 
     MyHttpOverrides &http;
     AppState &state;
+    ImageCache &images;
     const ServiceSettings settings;
     std::unique_ptr<QMainWindow> mainWindow;
     MyHomePage *page = nullptr;

@@ -1,0 +1,133 @@
+#include "imagecache.h"
+
+#include "httpclient.h"
+
+#include <QTimer>
+#include <QUrl>
+
+int PictureStream::addListener(Listener listener)
+{
+    if (result) {
+        listener(*result);
+        return -1;
+    }
+    const int id = nextId++;
+    listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void PictureStream::removeListener(int id)
+{
+    listeners.remove_if([id](const auto &entry) { return entry.first == id; });
+}
+
+void PictureStream::complete(const PictureOutcome &outcome)
+{
+    result = outcome;
+    // Taken out first: a listener may add or remove listeners while it runs.
+    auto due = std::move(listeners);
+    listeners.clear();
+    for (auto &[id, listener] : due)
+        listener(outcome);
+}
+
+ImageCache::ImageCache(MyHttpOverrides &http, Limits limits, QObject *parent)
+    : QObject(parent)
+    , http(http)
+    , limits(limits)
+{}
+
+ImageCache::~ImageCache() = default;
+
+ImageCache &ImageCache::instance()
+{
+    static ImageCache cache(*MyHttpOverrides::current());
+    return cache;
+}
+
+std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double scale)
+{
+    const Key key{url, scale};
+    if (const auto found = completed.find(key); found != completed.end()) {
+        recency.splice(recency.end(), recency, found->position);
+        return found->stream;
+    }
+    if (const auto found = pending.constFind(key); found != pending.cend())
+        return *found;
+    auto stream = std::make_shared<PictureStream>();
+    pending.insert(key, stream);
+    load(key);
+    return stream;
+}
+
+bool ImageCache::contains(const QString &url, double scale) const
+{
+    return completed.contains(Key{url, scale});
+}
+
+void ImageCache::clear()
+{
+    completed.clear();
+    recency.clear();
+    totalBytes = 0;
+}
+
+void ImageCache::load(const Key &key)
+{
+    const QUrl url(key.url);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        // Failures arrive later like any other, never during resolve().
+        QTimer::singleShot(0, this, [this, key] {
+            finish(key,
+                   PictureOutcome{{}, QStringLiteral("Not a web address: \"%1\"").arg(key.url)});
+        });
+        return;
+    }
+    http.createHttpClient().get(url, this, [this, key](const HttpResult &result) {
+        if (result.failed) {
+            finish(key, PictureOutcome{{}, result.error});
+            return;
+        }
+        if (result.status != 200) {
+            finish(key, PictureOutcome{{}, QStringLiteral("HTTP status %1").arg(result.status)});
+            return;
+        }
+        const QImage decoded = QImage::fromData(result.body);
+        if (decoded.isNull()) {
+            finish(key, PictureOutcome{{}, QStringLiteral("The answer is not a picture")});
+            return;
+        }
+        // Converted once here rather than at every stretched paint (the
+        // service sends palette pictures).
+        finish(key, PictureOutcome{decoded.convertToFormat(decoded.hasAlphaChannel()
+                                                               ? QImage::Format_ARGB32_Premultiplied
+                                                               : QImage::Format_RGB32),
+                                   {}});
+    });
+}
+
+void ImageCache::finish(const Key &key, const PictureOutcome &outcome)
+{
+    const std::shared_ptr<PictureStream> stream = pending.take(key);
+    if (!stream)
+        return;
+    if (!outcome.failed())
+        keep(key, stream, outcome.image.sizeInBytes());
+    stream->complete(outcome);
+}
+
+void ImageCache::keep(const Key &key, const std::shared_ptr<PictureStream> &stream, qint64 size)
+{
+    if (size > limits.maxBytes || limits.maxCount <= 0)
+        return;
+    recency.push_back(key);
+    completed.insert(key, Entry{stream, size, std::prev(recency.end())});
+    totalBytes += size;
+    while (totalBytes > limits.maxBytes || int(completed.size()) > limits.maxCount) {
+        const Key oldest = recency.front();
+        recency.pop_front();
+        totalBytes -= completed.take(oldest).bytes;
+    }
+}

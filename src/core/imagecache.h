@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+
+class MyHttpOverrides;
+
+// What one picture load came to.
+struct PictureOutcome
+{
+    QImage image;
+    // Empty when the picture arrived.
+    QString error;
+
+    bool failed() const { return image.isNull(); }
+};
+
+// The delivery of one picture. Listeners hear once, at the first and only
+// delivery or failure, and are then let go, so a finished load keeps no
+// listener (and nothing a listener holds) alive.
+class PictureStream final
+{
+public:
+    using Listener = std::function<void(const PictureOutcome &)>;
+
+    // When the picture is already here the listener is called at once,
+    // during the call, and is not kept.
+    int addListener(Listener listener);
+    void removeListener(int id);
+
+    const std::optional<PictureOutcome> &outcome() const { return result; }
+
+private:
+    friend class ImageCache;
+    void complete(const PictureOutcome &outcome);
+
+    std::optional<PictureOutcome> result;
+    std::list<std::pair<int, Listener>> listeners;
+    int nextId = 0;
+};
+
+struct ImageCacheLimits
+{
+    qint64 maxBytes = 100 * 1024 * 1024;
+    int maxCount = 1000;
+};
+
+// The process-wide cache of downloaded pictures, keyed by URL and scale.
+// Loads in flight are shared; completed pictures are kept, least recently
+// used first out, within a byte and a count budget; failures are not kept.
+class ImageCache final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImageCache)
+
+public:
+    using Limits = ImageCacheLimits;
+
+    explicit ImageCache(MyHttpOverrides &http, Limits limits = {}, QObject *parent = nullptr);
+    ~ImageCache() override;
+
+    static ImageCache &instance();
+
+    // Only absolute http and https URLs are fetched; anything else fails,
+    // so a URL from outside can never read a local file.
+    std::shared_ptr<PictureStream> resolve(const QString &url, double scale = 1.0);
+
+    int count() const { return int(completed.size()); }
+    qint64 bytes() const { return totalBytes; }
+    bool contains(const QString &url, double scale = 1.0) const;
+    void clear();
+
+private:
+    struct Key
+    {
+        QString url;
+        double scale;
+        bool operator==(const Key &other) const = default;
+    };
+    friend size_t qHash(const Key &key, size_t seed)
+    {
+        return qHashMulti(seed, key.url, key.scale);
+    }
+
+    struct Entry
+    {
+        std::shared_ptr<PictureStream> stream;
+        qint64 bytes = 0;
+        std::list<Key>::iterator position;
+    };
+
+    void load(const Key &key);
+    void finish(const Key &key, const PictureOutcome &outcome);
+    void keep(const Key &key, const std::shared_ptr<PictureStream> &stream, qint64 size);
+
+    MyHttpOverrides &http;
+    const Limits limits;
+    QHash<Key, std::shared_ptr<PictureStream>> pending;
+    QHash<Key, Entry> completed;
+    // Least recently used first.
+    std::list<Key> recency;
+    qint64 totalBytes = 0;
+};

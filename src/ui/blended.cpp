@@ -1,0 +1,131 @@
+#include "blended.h"
+
+#include "assets.h"
+
+#include <QPainter>
+
+namespace {
+
+// Reads and decodes a picture shipped beside the program; a picture that
+// cannot be had is never delivered.
+void loadImage(const QString &key, QObject *context, std::function<void(const QImage &)> done)
+{
+    readAsset(key, context, [done = std::move(done)](const std::optional<QByteArray> &bytes) {
+        if (!bytes)
+            return;
+        const QImage image = QImage::fromData(*bytes);
+        if (!image.isNull())
+            done(image);
+    });
+}
+
+} // namespace
+
+BlendModePainter::BlendModePainter(QImage maskPicture)
+    : mask(std::move(maskPicture))
+{}
+
+void BlendModePainter::paint(QPainter &canvas, QSizeF size) const
+{
+    const QRectF source(0, 0, mask.width(), mask.height());
+    const QRectF destination(QPointF(0, size.height() / 6.4), QPointF(size.width(), size.height()));
+    if (destination.isEmpty())
+        return;
+    canvas.save();
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    canvas.setOpacity(1.0);
+    canvas.drawImage(destination, mask, source);
+    canvas.restore();
+}
+
+bool BlendModePainter::shouldRepaint(const BlendModePainter &) const
+{
+    return false;
+}
+
+// The foreground: paints after the child, on top of it, and lets every
+// input event through to what lies below.
+class BlendModeWidget::MaskLayer final : public QWidget
+{
+public:
+    explicit MaskLayer(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    std::unique_ptr<BlendModePainter> painter;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!painter)
+            return;
+        QPainter canvas(this);
+        painter->paint(canvas, QSizeF(size()));
+    }
+};
+
+// What the overlay keeps while it lives: the mask, loaded once.
+class BlendModeWidget::BlendModeWidgetState final
+{
+public:
+    QImage maskPicture;
+};
+
+BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *parent)
+    : QWidget(parent)
+    , asset(std::move(maskAsset))
+    , childWidget(child)
+    , layer(new MaskLayer(this))
+    , state(std::make_unique<BlendModeWidgetState>())
+{
+    if (childWidget) {
+        childWidget->setParent(this);
+        childWidget->hide();
+    }
+    layer->hide();
+    loadImage(asset, this, [this](const QImage &mask) {
+        state->maskPicture = mask;
+        if (childWidget) {
+            childWidget->setGeometry(rect());
+            childWidget->show();
+        }
+        layer->setGeometry(rect());
+        layer->raise();
+        layer->show();
+        setForegroundPainter(std::make_unique<BlendModePainter>(mask));
+        layer->update();
+        emit maskReady();
+    });
+}
+
+BlendModeWidget::~BlendModeWidget() = default;
+
+bool BlendModeWidget::isReady() const
+{
+    return !state->maskPicture.isNull();
+}
+
+void BlendModeWidget::setForegroundPainter(std::unique_ptr<BlendModePainter> painter)
+{
+    const bool repaint = !layer->painter || !painter || painter->shouldRepaint(*layer->painter);
+    layer->painter = std::move(painter);
+    if (repaint)
+        layer->update();
+}
+
+const BlendModePainter *BlendModeWidget::foregroundPainter() const
+{
+    return layer->painter.get();
+}
+
+void BlendModeWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (childWidget)
+        childWidget->setGeometry(rect());
+    layer->setGeometry(rect());
+}

@@ -1,0 +1,156 @@
+#include "forecastview.h"
+
+#include "appstate.h"
+#include "blended.h"
+#include "doubletapdetector.h"
+#include "global.h"
+#include "indicators.h"
+#include "pictureview.h"
+#include "zoomcontroller.h"
+#include "zoomview.h"
+
+ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
+    : QWidget(parent)
+    , appState(state)
+    , cache(cache)
+    , spinner(new Spinner(this))
+    , errorMark(new ErrorMark(this))
+{
+    errorMark->hide();
+    // A picture that came before the configuration shows as soon as the
+    // configuration does.
+    connect(&appState, &AppState::remoteConfigArrived, this, &ForecastView::redraw);
+}
+
+ForecastView::~ForecastView() = default;
+
+QString ForecastView::maskForWidth(int width)
+{
+    switch (width) {
+    case 540:
+        return QStringLiteral("assets/images/mgram_mask_540.png");
+    case 630:
+        return QStringLiteral("assets/images/mgram_mask_630.png");
+    default:
+        return QStringLiteral("assets/images/transp_mask.png");
+    }
+}
+
+void ForecastView::follow(std::shared_ptr<Retrieval> retrieval,
+                          std::shared_ptr<ZoomController> zoomController)
+{
+    if (followed)
+        disconnect(followed.get(), nullptr, this, nullptr);
+    followed = std::move(retrieval);
+    controller = std::move(zoomController);
+    pending = true;
+    connect(followed.get(), &Retrieval::finished, this, &ForecastView::finished);
+    redraw();
+    if (followed->isFinished())
+        finished(*followed->result());
+}
+
+void ForecastView::finished(const RetrievalResult &result)
+{
+    pending = false;
+    if (result.failed()) {
+        picture.reset();
+        error = result.error;
+    } else {
+        picture = result.picture;
+        pictureWidth = result.width;
+        error.reset();
+    }
+    redraw();
+}
+
+void ForecastView::redraw()
+{
+    if (!pending && picture && appState.remoteConfig()) {
+        showPicture();
+    } else {
+        dropPicture();
+        current = error ? Shown::ErrorMark : Shown::Spinner;
+        spinner->setVisible(current == Shown::Spinner);
+        errorMark->setVisible(current == Shown::ErrorMark);
+    }
+}
+
+void ForecastView::showPicture()
+{
+    const QString mask = maskForWidth(pictureWidth);
+    debugPrintEx(QStringLiteral("-> Mask: ") + mask);
+    spinner->hide();
+    errorMark->hide();
+    pinchActive = false;
+    if (current == Shown::Picture)
+        return;
+    current = Shown::Picture;
+
+    auto *view = new PictureView;
+    view->setNetworkPicture(picture, cache);
+    zoom = new ZoomView(this);
+    zoom->setScaleRange(0.8, 5.0);
+    zoom->setPanEnabled(true);
+    zoom->setZoomEnabled(true);
+    zoom->setController(controller);
+    maskOverlay = new BlendModeWidget(mask, view);
+    zoom->setContent(maskOverlay);
+    connect(zoom, &ZoomView::interactionStarted, this, &ForecastView::interactionStarted);
+    connect(zoom, &ZoomView::interactionUpdated, this, &ForecastView::interactionUpdated);
+    connect(zoom, &ZoomView::interactionEnded, this, &ForecastView::interactionEnded);
+    connect(new DoubleTapDetector(zoom), &DoubleTapDetector::doubleTapped, this,
+            &ForecastView::doubleTapped);
+    layOut();
+    zoom->show();
+}
+
+void ForecastView::dropPicture()
+{
+    // The overlay goes with the picture: the next one loads its own mask.
+    delete zoom;
+    zoom = nullptr;
+    maskOverlay = nullptr;
+}
+
+void ForecastView::interactionStarted(int pointerCount)
+{
+    if (pointerCount == 2)
+        pinchActive = true;
+}
+
+void ForecastView::interactionUpdated(const ZoomInteractionUpdate &update)
+{
+    if (update.pointerCount == 2)
+        pinchActive = true;
+}
+
+void ForecastView::interactionEnded(const ZoomInteractionEnd &end)
+{
+    // A one-pointer drag has no scale velocity (not a number), which is not
+    // 0.0; only a pure zoom step reports exactly 0.0.
+    if (!pinchActive && !(end.scaleVelocity == 0.0)) {
+        if (end.velocity.y() > 1000.0) {
+            emit reloadRequested();
+            debugPrintEx(QStringLiteral(">>> Swipe Down (Reload) <<<"));
+        } else {
+            debugPrintEx(QStringLiteral(">>> Swipe Down <<<"));
+        }
+    }
+    pinchActive = false;
+}
+
+void ForecastView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void ForecastView::layOut()
+{
+    const QPoint centre = rect().center();
+    spinner->move(centre - QPoint(spinner->width() / 2, spinner->height() / 2));
+    errorMark->move(centre - QPoint(errorMark->width() / 2, errorMark->height() / 2));
+    if (zoom)
+        zoom->setGeometry(rect());
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "retrieval.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class AppState;
+class BlendModeWidget;
+class ErrorMark;
+class ImageCache;
+class Spinner;
+class ZoomController;
+class ZoomView;
+struct ZoomInteractionEnd;
+struct ZoomInteractionUpdate;
+
+// The forecast area: follows the retrieval of the latest rebuild and shows a
+// spinner while it runs, the error mark when it failed, and the picture with
+// its mask, zoomable, once it came.
+class ForecastView final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ForecastView)
+
+public:
+    enum class Shown { Spinner, ErrorMark, Picture };
+    Q_ENUM(Shown)
+
+    ForecastView(AppState &state, ImageCache &cache, QWidget *parent = nullptr);
+    ~ForecastView() override;
+
+    // Stops following the previous retrieval; the picture and the error of
+    // the last finished one stay until this one finishes.
+    void follow(std::shared_ptr<Retrieval> retrieval, std::shared_ptr<ZoomController> controller);
+
+    Shown shown() const { return current; }
+    bool isPending() const { return pending; }
+    ZoomView *zoomView() const { return zoom; }
+    BlendModeWidget *overlay() const { return maskOverlay; }
+
+    // The mask that fits a picture of this width.
+    static QString maskForWidth(int width);
+
+signals:
+    // A fast downward swipe over the picture.
+    void reloadRequested();
+    void doubleTapped();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void finished(const RetrievalResult &result);
+    void redraw();
+    void showPicture();
+    void dropPicture();
+    void layOut();
+    void interactionStarted(int pointerCount);
+    void interactionUpdated(const ZoomInteractionUpdate &update);
+    void interactionEnded(const ZoomInteractionEnd &end);
+
+    AppState &appState;
+    ImageCache &cache;
+    std::shared_ptr<Retrieval> followed;
+    std::shared_ptr<ZoomController> controller;
+
+    // What the last finished retrieval left, and whether a newer one runs.
+    bool pending = false;
+    NetworkPictureRef picture;
+    int pictureWidth = 0;
+    std::optional<QString> error;
+
+    Shown current = Shown::Spinner;
+    Spinner *spinner;
+    ErrorMark *errorMark;
+    ZoomView *zoom = nullptr;
+    BlendModeWidget *maskOverlay = nullptr;
+    // Whether the interaction under way has had two pointers; one per
+    // drawing of the picture.
+    bool pinchActive = false;
+};

@@ -1,0 +1,80 @@
+#include "indicators.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int indicatorSize = 60;
+
+} // namespace
+
+Spinner::Spinner(QWidget *parent)
+    : QWidget(parent)
+    , animation(new QVariantAnimation(this))
+{
+    setFixedSize(indicatorSize, indicatorSize);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(1333);
+    animation->setLoopCount(-1);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        phase = value.toDouble();
+        update();
+    });
+}
+
+bool Spinner::isSpinning() const
+{
+    return animation->state() == QAbstractAnimation::Running;
+}
+
+void Spinner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    animation->start();
+}
+
+void Spinner::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    animation->stop();
+}
+
+void Spinner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double stroke = 4.0;
+    const QRectF circle = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+    painter.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap));
+    // The arc grows and shrinks while the whole turns, like a material spinner.
+    const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(phase * 2.0 * M_PI));
+    const double start = -phase * 720.0;
+    painter.drawArc(circle, int(start * 16), int(sweep * 16));
+}
+
+ErrorMark::ErrorMark(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedSize(indicatorSize, indicatorSize);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ErrorMark::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor red(0xF4, 0x43, 0x36);
+    const double unit = width() / 24.0;
+    painter.scale(unit, unit);
+    // An outlined circle of radius 10 with a bar and a dot, on a 24-unit grid.
+    painter.setPen(QPen(red, 2.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(12, 12), 9, 9);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(red);
+    painter.drawRect(QRectF(11, 7, 2, 6));
+    painter.drawRect(QRectF(11, 15, 2, 2));
+}

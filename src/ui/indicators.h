@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QVariantAnimation;
+
+// A white, indeterminate circular spinner, 60 x 60; it turns only while it
+// is visible.
+class Spinner final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Spinner)
+
+public:
+    explicit Spinner(QWidget *parent = nullptr);
+
+    bool isSpinning() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QVariantAnimation *animation;
+    double phase = 0.0;
+};
+
+// A red outlined circle with an exclamation mark, 60 x 60.
+class ErrorMark final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ErrorMark)
+
+public:
+    explicit ErrorMark(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
