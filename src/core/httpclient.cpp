@@ -83,23 +83,27 @@ void HttpClient::get(const QUrl &url, QObject *context,
         return;
     }
     QNetworkReply *reply = pool->get(QNetworkRequest(url));
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        HttpResult result;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || !isHttpAnswer(reply->error())) {
-            result.failed = true;
-            result.error = reply->errorString();
-        } else {
-            result.status = status.toInt();
-            result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-            result.body = reply->readAll();
-        }
-        done(result);
-    });
-    // A context that dies first takes the continuation with it; the reply
-    // must not outlive the pool either way.
-    QObject::connect(context, &QObject::destroyed, reply, [reply] {
+    const QMetaObject::Connection delivery =
+        QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
+            reply->deleteLater();
+            HttpResult result;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid() || !isHttpAnswer(reply->error())) {
+                result.failed = true;
+                result.error = reply->errorString();
+            } else {
+                result.status = status.toInt();
+                result.contentType =
+                    reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+                result.body = reply->readAll();
+            }
+            done(result);
+        });
+    // A context that dies first takes the continuation with it. Its
+    // connections still stand while it is being destroyed, and aborting
+    // finishes the reply at once, so the continuation goes first.
+    QObject::connect(context, &QObject::destroyed, reply, [reply, delivery] {
+        QObject::disconnect(delivery);
         reply->abort();
         reply->deleteLater();
     });

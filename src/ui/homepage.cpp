@@ -55,7 +55,8 @@ void MyHomePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     pageState->layOutMenuButton();
-    if (window()->size() != pageState->builtWindowSize)
+    // The first build is made by the first showing, with the size it found.
+    if (pageState->builds > 0 && window()->size() != pageState->builtWindowSize)
         pageState->markNeedsBuild();
 }
 

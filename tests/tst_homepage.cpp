@@ -1,0 +1,527 @@
+#include "appstate.h"
+#include "blended.h"
+#include "doubletapdetector.h"
+#include "fakemeteoservice.h"
+#include "firstframehold.h"
+#include "forecastview.h"
+#include "homepage.h"
+#include "httpclient.h"
+#include "imagecache.h"
+#include "pictureview.h"
+#include "testsupport.h"
+#include "zoomcontroller.h"
+#include "zoomview.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+using Resource = FakeMeteoService::Resource;
+using Shown = ForecastView::Shown;
+
+constexpr qint64 startMicros = Q_INT64_C(1797458970000000);
+
+// One window with its home page against a fresh fake service, put up the
+// way the program does it.
+struct Home
+{
+    explicit Home(QSize size = QSize(1100, 760), bool configPresent = true)
+    {
+        ok = fake.listen();
+        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+        if (configPresent)
+            state.setRemoteConfig({});
+        window.resize(size);
+        page = new MyHomePage(QStringLiteral("Прогноз погоды"),
+                              HomePageDependencies{http, state, images,
+                                                   ServiceSettings{fake.baseUrl(), {}, {}},
+                                                   [this] { return tick(); }},
+                              &window);
+        window.setCentralWidget(page);
+    }
+
+    void start()
+    {
+        firstframehold::hold();
+        firstframehold::attach(&window);
+        page->state().initState();
+    }
+
+    // Starts, and waits for the build that the program's version
+    // information brings a moment later: the view follows that one.
+    bool settle()
+    {
+        start();
+        return QTest::qWaitFor([this] { return home().buildCount() >= 2; }, 5000);
+    }
+
+    qint64 nowMs() const { return millisOf(nowMicros); }
+
+    // Every reading of the clock is a second later, so that no two picture
+    // addresses of a test share a download.
+    qint64 tick()
+    {
+        nowMicros += 1'000'000;
+        return nowMicros;
+    }
+
+    MyHomePageState &home() const { return page->state(); }
+    ForecastView *view() const { return home().forecastView(); }
+    int pageRequests() const { return fake.requestCount(Resource::Page); }
+
+    bool ok = false;
+    qint64 nowMicros = startMicros;
+    FakeMeteoService fake;
+    MyHttpOverrides http;
+    AppState state;
+    ImageCache images{http};
+    QMainWindow window;
+    MyHomePage *page = nullptr;
+};
+
+bool pictureShown(const Home &home)
+{
+    return home.view()->shown() == Shown::Picture && home.view()->overlay() &&
+           home.view()->overlay()->isReady();
+}
+
+FakeMeteoService::Fault status(int code)
+{
+    FakeMeteoService::Fault fault;
+    fault.status = code;
+    return fault;
+}
+
+FakeMeteoService::Fault held()
+{
+    FakeMeteoService::Fault fault;
+    fault.hold = true;
+    return fault;
+}
+
+} // namespace
+
+class TestHomePage final : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void lifecycle(Home &home, Qt::ApplicationState state)
+    {
+        home.home().didChangeAppLifecycleState(state);
+    }
+
+private slots:
+    void init() { QVERIFY(!firstframehold::isHeld()); }
+
+    void startShowsSpinnerThenPictureWithItsMask_data();
+    void startShowsSpinnerThenPictureWithItsMask();
+    void windowStaysHiddenUntilTheFirstShowing();
+    void pageFailingAfterASuccessShowsThePreviousPicture();
+    void firstPageFailingShowsTheErrorMark_data();
+    void firstPageFailingShowsTheErrorMark();
+    void pictureFailingShowsTheErrorMark_data();
+    void pictureFailingShowsTheErrorMark();
+    void olderRetrievalFinishingLastIsIgnored();
+    void refreshKeepsTheErrorMarkUntilItFinishes();
+    void orientationChangeStartsFromAnEmptyRecord();
+    void legendPaneFollowsTheOrientation_data();
+    void legendPaneFollowsTheOrientation();
+    void resizeStartsARetrievalAndResetsBothZooms();
+    void returningAfterAMinuteRefreshes_data();
+    void returningAfterAMinuteRefreshes();
+    void interactionEndRule_data();
+    void interactionEndRule();
+    void pictureWaitsForTheConfiguration();
+    void doubleTapHidesTheLegendPane();
+};
+
+void TestHomePage::startShowsSpinnerThenPictureWithItsMask_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("mask");
+
+    QTest::newRow("540") << 540 << "assets/images/mgram_mask_540.png";
+    QTest::newRow("630") << 630 << "assets/images/mgram_mask_630.png";
+    QTest::newRow("541 has no mask of its own") << 541 << "assets/images/transp_mask.png";
+}
+
+void TestHomePage::startShowsSpinnerThenPictureWithItsMask()
+{
+    QFETCH(int, width);
+    QFETCH(QString, mask);
+
+    Home home;
+    QVERIFY(home.ok);
+    home.fake.setPictureSize(width, 660);
+    DebugCapture log;
+    home.start();
+    QCOMPARE(home.view()->shown(), Shown::Spinner);
+    QCOMPARE(home.home().header()->text(),
+             QStringLiteral("Прогноз погоды на 48 часов для г. Калининград"));
+    QTRY_COMPARE(home.home().buildCount(), 2);
+    QCOMPARE(home.home().appInfo.version, QStringLiteral(METEOGRAM_VERSION));
+
+    QTRY_VERIFY(pictureShown(home));
+    BlendModeWidget *overlay = home.view()->overlay();
+    QCOMPARE(overlay->maskAsset(), mask);
+    auto *picture = qobject_cast<PictureView *>(overlay->child());
+    QVERIFY(picture);
+    QCOMPARE(picture->networkPicture(), home.home().forecastPicture);
+    QTRY_COMPARE(picture->image().width(), width);
+    QCOMPARE(home.state.forecastWidth, width);
+    // One retrieval for the first build, one for the version information.
+    QCOMPARE(home.pageRequests(), 2);
+    QVERIFY(home.home().lastLoadMs > millisOf(startMicros));
+    QVERIFY(home.home().lastLoadMs <= home.nowMs());
+
+    const QStringList messages = log.messages();
+    QCOMPARE(
+        messages.filter(QStringLiteral("-> getPage(mainpage):  ") + home.fake.baseUrl()).size(), 2);
+    QVERIFY(messages.contains("-> getPage(forecast):  " + home.home().forecastPicture->url()));
+    QVERIFY(messages.contains("-> Forecast width:  " + QString::number(width)));
+    QCOMPARE(messages.filter(QStringLiteral("-> Mask: ")), QStringList{"-> Mask: " + mask});
+    QCOMPARE(messages.constLast(), "-> Mask: " + mask);
+}
+
+void TestHomePage::windowStaysHiddenUntilTheFirstShowing()
+{
+    Home home;
+    firstframehold::hold();
+    firstframehold::attach(&home.window);
+    QVERIFY(!home.window.isVisible());
+    home.home().initState();
+    QVERIFY(home.window.isVisible());
+    QVERIFY(!firstframehold::isHeld());
+    QCOMPARE(home.home().buildCount(), 1);
+    QCOMPARE(home.home().appInfo.version, QStringLiteral("Unknown"));
+    // The version information brings one more build; showing the window
+    // brings none of its own.
+    QTRY_COMPARE(home.home().buildCount(), 2);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(home.home().buildCount(), 2);
+}
+
+void TestHomePage::pageFailingAfterASuccessShowsThePreviousPicture()
+{
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    const NetworkPictureRef before = home.home().forecastPicture;
+    const qint64 loadedAt = home.home().lastLoadMs;
+    const int picturesBefore = home.fake.requestCount(Resource::Picture);
+
+    home.fake.pushFault(Resource::Page, status(500));
+    DebugCapture log;
+    home.home().reload();
+    QTRY_VERIFY(home.view()->isPending());
+    QTRY_VERIFY(pictureShown(home));
+    QCOMPARE(log.messages().value(1), QStringLiteral("-> getPage(forecast):  "));
+    QCOMPARE(log.messages().value(2), QStringLiteral("-> Forecast width:  540"));
+    QCOMPARE(home.home().lastLoadMs, loadedAt);
+    QCOMPARE(home.home().forecastPicture, before);
+    auto *picture = qobject_cast<PictureView *>(home.view()->overlay()->child());
+    QCOMPARE(picture->networkPicture(), before);
+    // The cache still held it: no new download.
+    QCOMPARE(home.fake.requestCount(Resource::Picture), picturesBefore);
+}
+
+void TestHomePage::firstPageFailingShowsTheErrorMark_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("404") << 404;
+    QTest::newRow("500") << 500;
+    QTest::newRow("204") << 204;
+}
+
+void TestHomePage::firstPageFailingShowsTheErrorMark()
+{
+    QFETCH(int, code);
+    Home home;
+    home.fake.setFault(Resource::Page, status(code));
+    DebugCapture log;
+    QVERIFY(home.settle());
+    QTRY_COMPARE(home.view()->shown(), Shown::ErrorMark);
+    QVERIFY(!home.view()->isPending());
+    QCOMPARE(home.home().lastLoadMs, 0);
+    QVERIFY(log.messages().contains(QStringLiteral("-> getPage(forecast):  ")));
+    QCOMPARE(home.fake.requestCount(Resource::Picture), 0);
+}
+
+void TestHomePage::pictureFailingShowsTheErrorMark_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("notPicture");
+    QTest::newRow("picture answered 404") << 404 << false;
+    QTest::newRow("picture that does not decode") << 200 << true;
+}
+
+void TestHomePage::pictureFailingShowsTheErrorMark()
+{
+    QFETCH(int, code);
+    QFETCH(bool, notPicture);
+    Home home;
+    FakeMeteoService::Fault fault = status(code);
+    fault.notPicture = notPicture;
+    home.fake.setFault(Resource::Picture, fault);
+    QVERIFY(home.settle());
+    QTRY_COMPARE(home.view()->shown(), Shown::ErrorMark);
+    // Stamped when the page came, before the picture failed.
+    QVERIFY(home.home().lastLoadMs > millisOf(startMicros));
+    QVERIFY(!home.home().forecastPicture->url().isEmpty());
+}
+
+void TestHomePage::olderRetrievalFinishingLastIsIgnored()
+{
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    const int pictures = home.fake.requestCount(Resource::Picture);
+
+    home.fake.pushFault(Resource::Picture, held());
+    home.home().reload();
+    QTRY_COMPARE(home.fake.requestCount(Resource::Picture), pictures + 1);
+    home.fake.setPictureSize(630, 660);
+    home.home().reload();
+    QTRY_VERIFY(pictureShown(home));
+    const NetworkPictureRef latest = home.home().forecastPicture;
+    QCOMPARE(home.view()->overlay()->maskAsset(), ForecastView::maskForWidth(630));
+
+    // The overtaken one ends last with another width.
+    home.fake.setPictureSize(540, 660);
+    home.fake.releaseHeld(Resource::Picture);
+    QTRY_COMPARE(home.state.forecastWidth, 540);
+    QCoreApplication::processEvents();
+    QCOMPARE(home.view()->overlay()->maskAsset(), ForecastView::maskForWidth(630));
+    auto *picture = qobject_cast<PictureView *>(home.view()->overlay()->child());
+    QCOMPARE(picture->networkPicture(), latest);
+    QVERIFY(!home.view()->isPending());
+}
+
+void TestHomePage::refreshKeepsTheErrorMarkUntilItFinishes()
+{
+    Home home;
+    home.fake.setFault(Resource::Page, status(404));
+    QVERIFY(home.settle());
+    QTRY_COMPARE(home.view()->shown(), Shown::ErrorMark);
+    home.fake.clearFaults();
+    const int requests = home.pageRequests();
+
+    home.fake.pushFault(Resource::Page, held());
+    home.home().reload();
+    QTRY_COMPARE(home.pageRequests(), requests + 1);
+    QVERIFY(home.view()->isPending());
+    QCOMPARE(home.view()->shown(), Shown::ErrorMark);
+    home.fake.releaseHeld(Resource::Page);
+    QTRY_VERIFY(pictureShown(home));
+
+    // After a success a refresh shows the spinner.
+    home.fake.pushFault(Resource::Page, held());
+    home.home().reload();
+    QTRY_COMPARE(home.pageRequests(), requests + 2);
+    QCOMPARE(home.view()->shown(), Shown::Spinner);
+    home.fake.releaseHeld(Resource::Page);
+    QTRY_VERIFY(pictureShown(home));
+}
+
+void TestHomePage::orientationChangeStartsFromAnEmptyRecord()
+{
+    Home home;
+    home.fake.setFault(Resource::Page, status(500));
+    QVERIFY(home.settle());
+    QTRY_COMPARE(home.view()->shown(), Shown::ErrorMark);
+    home.fake.clearFaults();
+    const int requests = home.pageRequests();
+    QPointer<ForecastView> landscapeView = home.view();
+
+    home.fake.pushFault(Resource::Page, held());
+    home.window.resize(600, 900);
+    QTRY_COMPARE(home.pageRequests(), requests + 1);
+    QVERIFY(!landscapeView);
+    QCOMPARE(home.view()->shown(), Shown::Spinner);
+    home.fake.releaseHeld(Resource::Page);
+    QTRY_VERIFY(pictureShown(home));
+}
+
+void TestHomePage::legendPaneFollowsTheOrientation_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("legend");
+    QTest::newRow("square window has none") << QSize(800, 800) << false;
+    QTest::newRow("one pixel wider than tall") << QSize(801, 800) << true;
+    QTest::newRow("portrait") << QSize(600, 900) << false;
+    QTest::newRow("landscape") << QSize(1200, 700) << true;
+}
+
+void TestHomePage::legendPaneFollowsTheOrientation()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, legend);
+    Home home(size);
+    QVERIFY(home.settle());
+    QVERIFY(QTest::qWaitForWindowExposed(&home.window));
+    QCOMPARE(home.home().isLandscape, legend);
+    QCOMPARE(home.home().legendPane()->isVisible(), legend);
+    if (legend) {
+        QTRY_VERIFY(qAbs(home.home().legendPane()->width() - size.width() / 4) <= 1);
+        QCOMPARE(home.home().legendPane()->height(), size.height());
+        QCOMPARE(home.home().header()->width(), size.width() - home.home().legendPane()->width());
+    } else {
+        QTRY_COMPARE(home.home().header()->width(), size.width());
+    }
+}
+
+void TestHomePage::resizeStartsARetrievalAndResetsBothZooms()
+{
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    ZoomController *legendZoom = home.home().legendPane()->controller();
+    ZoomController *pictureZoom = home.view()->zoomView()->controller();
+    legendZoom->setTransform(1.5, QPointF(-20, -30));
+    pictureZoom->setTransform(3.0, QPointF(-100, -100));
+
+    const int requests = home.pageRequests();
+    home.window.resize(1200, 800);
+    QTRY_COMPARE(home.pageRequests(), requests + 1);
+    QTRY_VERIFY(pictureShown(home));
+    QCOMPARE(home.home().legendPane()->controller()->scale(), 1.0);
+    QCOMPARE(home.view()->zoomView()->controller()->scale(), 1.0);
+    QCOMPARE(home.view()->zoomView()->controller()->offset(), QPointF());
+}
+
+void TestHomePage::returningAfterAMinuteRefreshes_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<qint64>("sinceLoadMs");
+    QTest::addColumn<bool>("refreshes");
+
+    QTest::newRow("active after exactly a minute")
+        << int(Qt::ApplicationActive) << 60000LL << false;
+    QTest::newRow("active a millisecond later") << int(Qt::ApplicationActive) << 60001LL << true;
+    QTest::newRow("inactive, long ago") << int(Qt::ApplicationInactive) << 3600000LL << false;
+    QTest::newRow("hidden, long ago") << int(Qt::ApplicationHidden) << 3600000LL << false;
+    QTest::newRow("suspended, long ago") << int(Qt::ApplicationSuspended) << 3600000LL << false;
+    QTest::newRow("clock set back") << int(Qt::ApplicationActive) << -5000LL << false;
+}
+
+void TestHomePage::returningAfterAMinuteRefreshes()
+{
+    QFETCH(int, state);
+    QFETCH(qint64, sinceLoadMs);
+    QFETCH(bool, refreshes);
+
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    const int builds = home.home().buildCount();
+    const qint64 loadedAt = home.home().lastLoadMs;
+    // The next reading of the clock is one second on.
+    home.nowMicros = (loadedAt + sinceLoadMs) * 1000 - 1'000'000;
+    lifecycle(home, Qt::ApplicationState(state));
+    QCOMPARE(home.home().elapsedMs, sinceLoadMs);
+    QTRY_COMPARE(home.home().buildCount(), builds + (refreshes ? 1 : 0));
+    QCoreApplication::processEvents();
+    QCOMPARE(home.home().buildCount(), builds + (refreshes ? 1 : 0));
+}
+
+void TestHomePage::interactionEndRule_data()
+{
+    // Steps: "sN" start with N pointers, "uN" update, "e:VY:SV" end with
+    // that vertical velocity and scale velocity ("nan" for none).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<int>("reloads");
+
+    QTest::newRow("exactly 1000 downward")
+        << "s1 u1 e:1000:nan" << QStringList{">>> Swipe Down <<<"} << 0;
+    QTest::newRow("just above 1000")
+        << "s1 u1 e:1000.01:nan" << QStringList{">>> Swipe Down (Reload) <<<"} << 1;
+    QTest::newRow("fast upward") << "s1 e:-5000:nan" << QStringList{">>> Swipe Down <<<"} << 0;
+    QTest::newRow("scale velocity exactly zero") << "s1 e:5000:0" << QStringList{} << 0;
+    QTest::newRow("pinch, then a swipe judged afresh")
+        << "s2 u2 e:5000:1.5 s1 u1 e:5000:nan" << QStringList{">>> Swipe Down (Reload) <<<"} << 1;
+    QTest::newRow("pinch that starts with one finger")
+        << "s1 u2 u1 e:5000:nan" << QStringList{} << 0;
+    QTest::newRow("three pointers judged like one")
+        << "s3 u3 e:5000:0.7" << QStringList{">>> Swipe Down (Reload) <<<"} << 1;
+}
+
+void TestHomePage::interactionEndRule()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, logged);
+    QFETCH(int, reloads);
+
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    ZoomView *zoom = home.view()->zoomView();
+    const int builds = home.home().buildCount();
+    DebugCapture log;
+    for (const QString &step : steps.split(u' ')) {
+        if (step.startsWith(u's')) {
+            emit zoom->interactionStarted(step.mid(1).toInt());
+        } else if (step.startsWith(u'u')) {
+            emit zoom->interactionUpdated(ZoomInteractionUpdate{step.mid(1).toInt(), {}, 1.0});
+        } else {
+            const QStringList values = step.split(u':');
+            const double scaleVelocity = values.at(2) == QLatin1String("nan")
+                                             ? std::numeric_limits<double>::quiet_NaN()
+                                             : values.at(2).toDouble();
+            emit zoom->interactionEnded(
+                ZoomInteractionEnd{1, QPointF(0, values.at(1).toDouble()), scaleVelocity});
+        }
+    }
+    QCOMPARE(log.messages(), logged);
+    QCoreApplication::processEvents();
+    QCOMPARE(home.home().buildCount(), builds + reloads);
+}
+
+void TestHomePage::pictureWaitsForTheConfiguration()
+{
+    Home home(QSize(1100, 760), false);
+    QVERIFY(home.settle());
+    QTRY_VERIFY(!home.view()->isPending());
+    QCOMPARE(home.view()->shown(), Shown::Spinner);
+    const int builds = home.home().buildCount();
+    const int requests = home.pageRequests();
+
+    home.state.setRemoteConfig({});
+    QTRY_VERIFY(pictureShown(home));
+    QCOMPARE(home.home().buildCount(), builds);
+    QCOMPARE(home.pageRequests(), requests);
+}
+
+void TestHomePage::doubleTapHidesTheLegendPane()
+{
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    const int builds = home.home().buildCount();
+    ZoomController *pictureZoom = home.view()->zoomView()->controller();
+    auto *detector = home.view()->zoomView()->findChild<DoubleTapDetector *>();
+    QVERIFY(detector);
+
+    emit detector->doubleTapped(QPointF(10, 10));
+    QVERIFY(!home.home().legendPane()->isVisible());
+    QCOMPARE(home.view()->zoomView()->controller(), pictureZoom);
+    QCoreApplication::processEvents();
+    QCOMPARE(home.home().buildCount(), builds);
+
+    // Later builds keep it hidden until the next double tap.
+    home.home().reload();
+    QTRY_COMPARE(home.home().buildCount(), builds + 1);
+    QVERIFY(!home.home().legendPane()->isVisible());
+    QTRY_VERIFY(pictureShown(home));
+    emit home.view()->zoomView()->findChild<DoubleTapDetector *>()->doubleTapped(QPointF());
+    QVERIFY(home.home().legendPane()->isVisible());
+}
+
+QTEST_MAIN(TestHomePage)
+#include "tst_homepage.moc"

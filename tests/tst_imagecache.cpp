@@ -1,0 +1,195 @@
+#include "fakemeteoservice.h"
+#include "httpclient.h"
+#include "imagecache.h"
+
+#include <QTest>
+
+namespace {
+
+using Resource = FakeMeteoService::Resource;
+
+QString pictureUrl(const FakeMeteoService &fake, int row)
+{
+    return fake.baseUrl() +
+           QStringLiteral("/um/metco/mgram_pict.php?ntype=0u&fdate=2026121606&row=%1&col=241"
+                          "&lang=en&dummy=1")
+               .arg(row);
+}
+
+// Waits for the stream's one delivery.
+PictureOutcome await(const std::shared_ptr<PictureStream> &stream)
+{
+    std::optional<PictureOutcome> outcome;
+    stream->addListener([&](const PictureOutcome &result) { outcome = result; });
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 10000))
+        return PictureOutcome{{}, QStringLiteral("no delivery")};
+    return *outcome;
+}
+
+} // namespace
+
+class TestImageCache final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void loadsInFlightAreShared();
+    void heldPictureIsDeliveredDuringTheAdd();
+    void failuresAreNotKept_data();
+    void failuresAreNotKept();
+    void onlyWebAddressesAreFetched_data();
+    void onlyWebAddressesAreFetched();
+    void leastRecentlyUsedGoesFirst();
+    void byteBudgetEvicts();
+    void listenersAreLetGoAfterTheDelivery();
+
+private:
+    std::unique_ptr<FakeMeteoService> fake;
+    std::unique_ptr<MyHttpOverrides> http;
+};
+
+void TestImageCache::init()
+{
+    fake = std::make_unique<FakeMeteoService>();
+    QVERIFY(fake->listen());
+    http = std::make_unique<MyHttpOverrides>();
+}
+
+void TestImageCache::cleanup()
+{
+    http.reset();
+    fake.reset();
+}
+
+void TestImageCache::loadsInFlightAreShared()
+{
+    ImageCache cache(*http);
+    const auto first = cache.resolve(pictureUrl(*fake, 339));
+    const auto second = cache.resolve(pictureUrl(*fake, 339));
+    QCOMPARE(first, second);
+    const PictureOutcome outcome = await(first);
+    QVERIFY(!outcome.failed());
+    QCOMPARE(outcome.image.size(), QSize(540, 660));
+    QCOMPARE(fake->requestCount(Resource::Picture), 1);
+    // Another scale of the same address is another entry.
+    QVERIFY(!await(cache.resolve(pictureUrl(*fake, 339), 2.0)).failed());
+    QCOMPARE(fake->requestCount(Resource::Picture), 2);
+}
+
+void TestImageCache::heldPictureIsDeliveredDuringTheAdd()
+{
+    ImageCache cache(*http);
+    QVERIFY(!await(cache.resolve(pictureUrl(*fake, 339))).failed());
+    QVERIFY(cache.contains(pictureUrl(*fake, 339)));
+
+    bool called = false;
+    cache.resolve(pictureUrl(*fake, 339))->addListener([&](const PictureOutcome &outcome) {
+        called = !outcome.failed();
+    });
+    QVERIFY(called);
+    QCOMPARE(fake->requestCount(Resource::Picture), 1);
+}
+
+void TestImageCache::failuresAreNotKept_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("notPicture");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("404") << 404 << false << false;
+    QTest::newRow("200 with a body that is not a picture") << 200 << true << false;
+    QTest::newRow("connection cut mid-body") << 200 << false << true;
+    QTest::newRow("204 without a body") << 204 << false << false;
+}
+
+void TestImageCache::failuresAreNotKept()
+{
+    QFETCH(int, status);
+    QFETCH(bool, notPicture);
+    QFETCH(bool, cut);
+
+    FakeMeteoService::Fault fault;
+    fault.status = status;
+    fault.notPicture = notPicture;
+    fault.cutMidBody = cut;
+    fake->pushFault(Resource::Picture, fault);
+    ImageCache cache(*http);
+    const QString url = pictureUrl(*fake, 339);
+    QVERIFY(await(cache.resolve(url)).failed());
+    QVERIFY(!cache.contains(url));
+    QCOMPARE(cache.count(), 0);
+    // The next resolve tries afresh, and the healthy answer is kept.
+    QVERIFY(!await(cache.resolve(url)).failed());
+    QCOMPARE(fake->requestCount(Resource::Picture), 2);
+    QVERIFY(cache.contains(url));
+}
+
+void TestImageCache::onlyWebAddressesAreFetched_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("empty text") << "";
+    QTest::newRow("local file") << "file:///etc/passwd";
+    QTest::newRow("relative address") << "um/metco/mgram_pict.php?row=1";
+    QTest::newRow("other scheme") << "ftp://127.0.0.1/picture.png";
+    QTest::newRow("no host") << "http:///picture.png";
+}
+
+void TestImageCache::onlyWebAddressesAreFetched()
+{
+    QFETCH(QString, url);
+    ImageCache cache(*http);
+    const auto stream = cache.resolve(url);
+    // Never during the resolve: the failure comes later, like any other.
+    QVERIFY(!stream->outcome());
+    const PictureOutcome outcome = await(stream);
+    QVERIFY(outcome.failed());
+    QVERIFY(!outcome.error.isEmpty());
+    QCOMPARE(fake->requestedUrls().size(), 0);
+}
+
+void TestImageCache::leastRecentlyUsedGoesFirst()
+{
+    ImageCache cache(*http, ImageCacheLimits{100 * 1024 * 1024, 2});
+    QVERIFY(!await(cache.resolve(pictureUrl(*fake, 1))).failed());
+    QVERIFY(!await(cache.resolve(pictureUrl(*fake, 2))).failed());
+    // Using the first makes the second the oldest.
+    cache.resolve(pictureUrl(*fake, 1));
+    QVERIFY(!await(cache.resolve(pictureUrl(*fake, 3))).failed());
+    QCOMPARE(cache.count(), 2);
+    QVERIFY(cache.contains(pictureUrl(*fake, 1)));
+    QVERIFY(!cache.contains(pictureUrl(*fake, 2)));
+    QVERIFY(cache.contains(pictureUrl(*fake, 3)));
+}
+
+void TestImageCache::byteBudgetEvicts()
+{
+    const qint64 onePicture = 540 * 660 * 4;
+    ImageCache cache(*http, ImageCacheLimits{onePicture * 2 + onePicture / 2, 1000});
+    for (int row = 1; row <= 3; ++row)
+        QVERIFY(!await(cache.resolve(pictureUrl(*fake, row))).failed());
+    QCOMPARE(cache.count(), 2);
+    QCOMPARE(cache.bytes(), onePicture * 2);
+    QVERIFY(!cache.contains(pictureUrl(*fake, 1)));
+
+    ImageCache tiny(*http, ImageCacheLimits{onePicture - 1, 1000});
+    QVERIFY(!await(tiny.resolve(pictureUrl(*fake, 1))).failed());
+    QCOMPARE(tiny.count(), 0);
+}
+
+void TestImageCache::listenersAreLetGoAfterTheDelivery()
+{
+    ImageCache cache(*http);
+    const auto stream = cache.resolve(pictureUrl(*fake, 339));
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    int calls = 0;
+    stream->addListener([held = std::move(held), &calls](const PictureOutcome &) { ++calls; });
+    QVERIFY(!watch.expired());
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(watch.expired());
+}
+
+QTEST_MAIN(TestImageCache)
+#include "tst_imagecache.moc"
