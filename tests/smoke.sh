@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Starts the fake service and the real program against it, and reads the
+# program's diagnostic lines: page, picture address, width and mask.
+set -euo pipefail
+bin=$1
+port=$2
+work=$(mktemp -d)
+trap 'kill "$fake" 2>/dev/null; rm -rf "$work"' EXIT
+
+echo '{"build": "1"}' > "$work/config.json"
+"$bin/fake-meteo-service" --port "$port" --config "$work/config.json" > "$work/fake.log" 2>&1 &
+fake=$!
+for _ in $(seq 100); do
+    grep -qx "$port" "$work/fake.log" 2>/dev/null && break
+    kill -0 "$fake" 2>/dev/null || { cat "$work/fake.log"; exit 1; }
+    sleep 0.05
+done
+
+status=0
+timeout 5 "$bin/meteogram-smoke" 2> "$work/app.log" || status=$?
+cat "$work/app.log"
+# The program runs until its window is closed: the time limit ends it.
+[ "$status" -eq 124 ] || { echo "the program ended by itself with status $status"; exit 1; }
+
+base="http://127.0.0.1:$port"
+expect() {
+    grep -qE "^\[[0-9: .-]+\] $1\$" "$work/app.log" || { echo "missing line: $1"; exit 1; }
+}
+expect "-> getPage\(mainpage\):  $base/um/php/meteorogram_map_um\.php\?ntype=0u&row=339&col=241&lang=en"
+expect "-> getPage\(forecast\):  $base/um/metco/mgram_pict\.php\?ntype=0u&fdate=2026121606&row=339&col=241&lang=en&dummy=[0-9]+"
+expect "-> Forecast width:  540"
+expect "-> Mask: assets/images/mgram_mask_540\.png"
