@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
@@ -219,16 +220,20 @@ std::shared_ptr<Retrieval> MyHomePageState::getPage()
         }
         debugPrintEx(QStringLiteral("-> getPage(forecast):  ") + outcome.pictureUrl);
         const NetworkPictureRef resolved = forecastPicture;
+        // The cache outlives the page: a late picture must find it gone.
+        QPointer<MyHomePageState> self(this);
         images.resolve(resolved->url(), resolved->scale())
-            ->addListener([this, retrieval, resolved](const PictureOutcome &picture) {
+            ->addListener([self, retrieval, resolved](const PictureOutcome &picture) {
+                if (!self)
+                    return;
                 if (picture.failed()) {
                     retrieval->finish(RetrievalResult{{}, 0, picture.error});
                     return;
                 }
                 const int width = picture.image.width();
-                appState.forecastWidth = width;
+                self->appState.forecastWidth = width;
                 debugPrintEx(QStringLiteral("-> Forecast width:  ") + QString::number(width));
-                appState.forecastWidth = width;
+                self->appState.forecastWidth = width;
                 retrieval->finish(RetrievalResult{resolved, width, {}});
             });
     });
