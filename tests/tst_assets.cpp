@@ -1,6 +1,8 @@
 #include "assets.h"
 
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +11,8 @@
 #include <QTest>
 
 namespace {
+
+enum class Look { Transparent, Icon, Opaque };
 
 QJsonArray readCities()
 {
@@ -23,6 +27,8 @@ QJsonArray readCities()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Look)
+
 class TestAssets final : public QObject
 {
     Q_OBJECT
@@ -31,6 +37,8 @@ private slots:
     void citiesAreACatalogue();
     void citiesKeepTheirCells_data();
     void citiesKeepTheirCells();
+    void pictures_data();
+    void pictures();
 };
 
 void TestAssets::citiesAreACatalogue()
@@ -94,6 +102,64 @@ void TestAssets::citiesKeepTheirCells()
         return;
     }
     QFAIL(qPrintable(name + QStringLiteral(" is missing")));
+}
+
+void TestAssets::pictures_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Look>("look");
+
+    QTest::newRow("mask for 540 wide pictures")
+        << "assets/images/mgram_mask_540.png" << QSize(540, 557) << Look::Transparent;
+    QTest::newRow("mask for 630 wide pictures")
+        << "assets/images/mgram_mask_630.png" << QSize(630, 557) << Look::Transparent;
+    QTest::newRow("mask for other widths")
+        << "assets/images/transp_mask.png" << QSize(1, 1) << Look::Transparent;
+    QTest::newRow("program picture") << "assets/images/app.png" << QSize(256, 256) << Look::Icon;
+    QTest::newRow("gestures help") << "assets/images/info.png" << QSize(256, 256) << Look::Icon;
+    QTest::newRow("legend at twice the picture's height")
+        << "assets/images/leg_um_ru_cbase_256.png" << QSize(560, 1320) << Look::Opaque;
+}
+
+void TestAssets::pictures()
+{
+    QFETCH(QString, key);
+    QFETCH(QSize, size);
+    QFETCH(Look, look);
+
+    QImageReader reader(assetPath(key));
+    QVERIFY2(reader.canRead(), qPrintable(reader.fileName() + u' ' + reader.errorString()));
+    QCOMPARE(reader.size(), size);
+    const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), size);
+
+    qsizetype clear = 0;
+    qsizetype solid = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            clear += qAlpha(line[x]) == 0;
+            solid += qAlpha(line[x]) == 255;
+        }
+    }
+    const qsizetype all = qsizetype(size.width()) * size.height();
+    switch (look) {
+    case Look::Transparent:
+        // Nothing may show through onto the meteogram.
+        QCOMPARE(clear, all);
+        break;
+    case Look::Icon:
+        // A transparent background around a picture that fills a good part of it.
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(size.width() - 1, size.height() - 1)), 0);
+        QVERIFY2(solid > all / 4, qPrintable(QString::number(solid)));
+        break;
+    case Look::Opaque:
+        QCOMPARE(solid, all);
+        break;
+    }
 }
 
 QTEST_MAIN(TestAssets)
