@@ -1,0 +1,166 @@
+#include "assets.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+enum class Look { Transparent, Icon, Opaque };
+
+QJsonArray readCities()
+{
+    QFile file(assetPath(QStringLiteral("assets/cities.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll())
+        .object()
+        .value(QStringLiteral("cities"))
+        .toArray();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Look)
+
+class TestAssets final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void citiesAreACatalogue();
+    void citiesKeepTheirCells_data();
+    void citiesKeepTheirCells();
+    void pictures_data();
+    void pictures();
+};
+
+void TestAssets::citiesAreACatalogue()
+{
+    QFile file(assetPath(QStringLiteral("assets/cities.json")));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    const QJsonArray cities = document.object().value(QStringLiteral("cities")).toArray();
+    QVERIFY(!cities.isEmpty());
+
+    const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
+    QSet<QString> names;
+    for (const QJsonValue &entry : cities) {
+        QVERIFY(entry.isObject());
+        const QJsonObject city = entry.toObject();
+        const QString name = city.value(QStringLiteral("name")).toString();
+        QVERIFY2(city.value(QStringLiteral("name")).isString() && !name.trimmed().isEmpty(),
+                 qPrintable(QJsonDocument(city).toJson(QJsonDocument::Compact)));
+        // The service takes the cell as it stands in the catalogue: strings of digits.
+        for (const QString &key : {QStringLiteral("row"), QStringLiteral("col")}) {
+            const QJsonValue cell = city.value(key);
+            QVERIFY2(cell.isString() && decimal.match(cell.toString()).hasMatch(),
+                     qPrintable(name + u' ' + key));
+        }
+        QVERIFY2(!names.contains(name), qPrintable(name + QStringLiteral(" twice")));
+        names.insert(name);
+    }
+}
+
+void TestAssets::citiesKeepTheirCells_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("col");
+
+    QTest::newRow("the default city") << u8"Калининград" << "339"
+                                      << "241";
+    QTest::newRow("a name with ё stays UTF-8") << u8"Озёрск" << "344"
+                                               << "264";
+    QTest::newRow("Belarus") << u8"Могилёв" << "345"
+                             << "400";
+    QTest::newRow("a hyphenated name") << u8"Гожув-Велькопольский" << "390"
+                                       << "152";
+    QTest::newRow("the last entry") << u8"Колобжег" << "350"
+                                    << "160";
+}
+
+void TestAssets::citiesKeepTheirCells()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, row);
+    QFETCH(QString, col);
+    for (const QJsonValue &entry : readCities()) {
+        const QJsonObject city = entry.toObject();
+        if (city.value(QStringLiteral("name")).toString() != name)
+            continue;
+        QCOMPARE(city.value(QStringLiteral("row")).toString(), row);
+        QCOMPARE(city.value(QStringLiteral("col")).toString(), col);
+        return;
+    }
+    QFAIL(qPrintable(name + QStringLiteral(" is missing")));
+}
+
+void TestAssets::pictures_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Look>("look");
+
+    QTest::newRow("mask for 540 wide pictures")
+        << "assets/images/mgram_mask_540.png" << QSize(540, 557) << Look::Transparent;
+    QTest::newRow("mask for 630 wide pictures")
+        << "assets/images/mgram_mask_630.png" << QSize(630, 557) << Look::Transparent;
+    QTest::newRow("mask for other widths")
+        << "assets/images/transp_mask.png" << QSize(1, 1) << Look::Transparent;
+    QTest::newRow("program picture") << "assets/images/app.png" << QSize(256, 256) << Look::Icon;
+    QTest::newRow("gestures help") << "assets/images/info.png" << QSize(256, 256) << Look::Icon;
+    QTest::newRow("legend at twice the picture's height")
+        << "assets/images/leg_um_ru_cbase_256.png" << QSize(560, 1320) << Look::Opaque;
+}
+
+void TestAssets::pictures()
+{
+    QFETCH(QString, key);
+    QFETCH(QSize, size);
+    QFETCH(Look, look);
+
+    QImageReader reader(assetPath(key));
+    QVERIFY2(reader.canRead(), qPrintable(reader.fileName() + u' ' + reader.errorString()));
+    QCOMPARE(reader.size(), size);
+    const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), size);
+
+    qsizetype clear = 0;
+    qsizetype solid = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            clear += qAlpha(line[x]) == 0;
+            solid += qAlpha(line[x]) == 255;
+        }
+    }
+    const qsizetype all = qsizetype(size.width()) * size.height();
+    switch (look) {
+    case Look::Transparent:
+        // Nothing may show through onto the meteogram.
+        QCOMPARE(clear, all);
+        break;
+    case Look::Icon:
+        // A transparent background around a picture that fills a good part of it.
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(size.width() - 1, size.height() - 1)), 0);
+        QVERIFY2(solid > all / 4, qPrintable(QString::number(solid)));
+        break;
+    case Look::Opaque:
+        QCOMPARE(solid, all);
+        break;
+    }
+}
+
+QTEST_MAIN(TestAssets)
+#include "tst_assets.moc"

@@ -1,0 +1,87 @@
+#include "icondrawing.h"
+#include "legenddrawing.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The masks drawn over the meteogram's lower part, from a 6.4th of its height
+// down, are fully transparent. The service's pictures have changed height over
+// the years, and an overlay placed for one height would label the wrong panel
+// in another; the Russian legend beside the picture does the translating.
+QImage transparentMask(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+struct Picture
+{
+    const char *name;
+    std::function<QImage()> draw;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Drawing needs fonts, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("make-assets"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Draws the pictures shipped beside the program into a folder."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("folder"),
+                                 QStringLiteral("Where to write the pictures (default: %1).")
+                                     .arg(QStringLiteral(DEFAULT_IMAGES_DIR)));
+    parser.process(app);
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() > 1)
+        parser.showHelp(2);
+    const QDir folder(arguments.isEmpty() ? QStringLiteral(DEFAULT_IMAGES_DIR) : arguments.first());
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "make-assets: cannot create %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+
+    QStringList overflows;
+    const Picture pictures[] = {
+        {"leg_um_ru_cbase_256.png", [&overflows] { return drawLegend(&overflows); }},
+        {"mgram_mask_540.png", [] { return transparentMask(540, 557); }},
+        {"mgram_mask_630.png", [] { return transparentMask(630, 557); }},
+        {"transp_mask.png", [] { return transparentMask(1, 1); }},
+        {"app.png", drawAppIcon},
+        {"info.png", drawGesturesIcon},
+    };
+    int failures = 0;
+    for (const Picture &picture : pictures) {
+        const QString path = folder.filePath(QString::fromLatin1(picture.name));
+        const QImage image = picture.draw();
+        // A caption that does not fit would be clipped in the shipped legend.
+        if (!overflows.isEmpty()) {
+            for (const QString &text : std::as_const(overflows))
+                std::fprintf(stderr, "make-assets: %s has no room for \"%s\"\n", picture.name,
+                             qPrintable(text));
+            overflows.clear();
+            ++failures;
+            continue;
+        }
+        if (!image.save(path, "PNG")) {
+            std::fprintf(stderr, "make-assets: cannot write %s\n", qPrintable(path));
+            ++failures;
+            continue;
+        }
+        std::printf("%s (%d x %d)\n", qPrintable(path), image.width(), image.height());
+    }
+    return failures == 0 ? 0 : 1;
+}
