@@ -9,6 +9,7 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QMainWindow>
@@ -53,6 +54,7 @@ void MyApp::build()
 
     mainWindow = std::make_unique<QMainWindow>();
     mainWindow->setWindowTitle(title());
+    mainWindow->setWindowIcon(QIcon(assetPath(QStringLiteral("assets/images/app.png"))));
     mainWindow->resize(1100, 760);
     firstframehold::attach(mainWindow.get());
     page = new MyHomePage(title(), HomePageDependencies{http, state, images, settings},
