@@ -1,4 +1,5 @@
 #include "kineticglide.h"
+#include "tapsequence.h"
 #include "velocitytracker.h"
 
 #include <QTest>
@@ -11,6 +12,7 @@ struct Sample
 };
 using Samples = QList<Sample>;
 Q_DECLARE_METATYPE(Samples)
+using Taps = QList<Sample>;
 
 // A pointer moving at velocity (pixels per second) for durationMs, one sample every
 // intervalMs, on from the last sample of what came before.
@@ -35,7 +37,7 @@ static bool near(QPointF actual, QPointF expected)
     return std::hypot(actual.x() - expected.x(), actual.y() - expected.y()) <= tolerance;
 }
 
-class TestZoomMotion final : public QObject
+class TestZoomGestures final : public QObject
 {
     Q_OBJECT
 
@@ -45,9 +47,11 @@ private slots:
     void estimateIsNotClampedForScale();
     void glide_data();
     void glide();
+    void doubleTap_data();
+    void doubleTap();
 };
 
-void TestZoomMotion::releaseVelocity_data()
+void TestZoomGestures::releaseVelocity_data()
 {
     QTest::addColumn<Samples>("samples");
     QTest::addColumn<QPointF>("expected");
@@ -74,7 +78,7 @@ void TestZoomMotion::releaseVelocity_data()
         << Samples{{5, {10, 10}}, {5, {20, 40}}, {5, {30, 80}}} << QPointF();
 }
 
-void TestZoomMotion::releaseVelocity()
+void TestZoomGestures::releaseVelocity()
 {
     QFETCH(Samples, samples);
     QFETCH(QPointF, expected);
@@ -87,7 +91,7 @@ void TestZoomMotion::releaseVelocity()
              qPrintable(QStringLiteral("velocity %1,%2").arg(velocity.x()).arg(velocity.y())));
 }
 
-void TestZoomMotion::estimateIsNotClampedForScale()
+void TestZoomGestures::estimateIsNotClampedForScale()
 {
     // A pinch's zoom factor changes by a few units per second: far below a fling's 50 px/s.
     VelocityTracker widening;
@@ -102,7 +106,7 @@ void TestZoomMotion::estimateIsNotClampedForScale()
     QVERIFY(near(narrowingSlowly.estimate(), QPointF(-1, 0)));
 }
 
-void TestZoomMotion::glide_data()
+void TestZoomGestures::glide_data()
 {
     QTest::addColumn<QPointF>("velocity");
     QTest::addColumn<QPointF>("distance");
@@ -116,7 +120,7 @@ void TestZoomMotion::glide_data()
     QTest::newRow("not a number") << QPointF(std::nan(""), 100) << QPointF();
 }
 
-void TestZoomMotion::glide()
+void TestZoomGestures::glide()
 {
     QFETCH(QPointF, velocity);
     QFETCH(QPointF, distance);
@@ -140,5 +144,36 @@ void TestZoomMotion::glide()
     }
 }
 
-QTEST_GUILESS_MAIN(TestZoomMotion)
-#include "tst_zoommotion.moc"
+void TestZoomGestures::doubleTap_data()
+{
+    QTest::addColumn<Taps>("taps");
+    QTest::addColumn<QList<bool>>("completes");
+
+    // Within 400 ms and 20 px of the previous tap.
+    const QPointF p(100, 100);
+    QTest::newRow("two quick taps in place") << Taps{{0, p}, {200, p}} << QList<bool>{false, true};
+    QTest::newRow("at the limits")
+        << Taps{{0, p}, {400, p + QPointF(12, 16)}} << QList<bool>{false, true};
+    QTest::newRow("the second too late") << Taps{{0, p}, {401, p}} << QList<bool>{false, false};
+    QTest::newRow("the second too far")
+        << Taps{{0, p}, {100, p + QPointF(21, 0)}} << QList<bool>{false, false};
+    QTest::newRow("a third quick tap starts anew")
+        << Taps{{0, p}, {100, p}, {200, p}} << QList<bool>{false, true, false};
+    QTest::newRow("a late tap starts a sequence of its own")
+        << Taps{{0, p}, {500, p}, {600, p}} << QList<bool>{false, false, true};
+}
+
+void TestZoomGestures::doubleTap()
+{
+    QFETCH(Taps, taps);
+    QFETCH(QList<bool>, completes);
+
+    TapSequence sequence(400, 20);
+    QList<bool> actual;
+    for (const Sample &tap : taps)
+        actual.append(sequence.addTap(tap.timestampMs, tap.position));
+    QCOMPARE(actual, completes);
+}
+
+QTEST_GUILESS_MAIN(TestZoomGestures)
+#include "tst_zoomgestures.moc"
