@@ -1,11 +1,15 @@
 #pragma once
 
+#include "tapsequence.h"
+
 #include <QObject>
 #include <QPointF>
 
+class QTouchEvent;
 class QWidget;
 
-// Watches a widget for a double click or a double tap.
+// Watches a widget for a double click, a double tap of one finger on a touch screen, or a
+// touchpad's two-finger double tap (smart zoom).
 class DoubleTapDetector final : public QObject
 {
     Q_OBJECT
@@ -19,4 +23,12 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void followTouch(const QTouchEvent *event);
+
+    TapSequence taps;
+    // Whether the touch under way can still be a tap: one finger that has not moved away.
+    bool touchIsTap = false;
+    QPointF touchStart;
 };

@@ -1,0 +1,106 @@
+#include "zoomview.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+// A stand-in for the forecast picture: the service's 540 x 660 size, with the fine lines,
+// curves and small text that make smooth scaling work.
+QImage meteogramLikePicture()
+{
+    QImage picture(540, 660, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int panel = 0; panel < 6; ++panel) {
+        const QRectF box(40, 20 + panel * 105, 480, 90);
+        painter.fillRect(box, QColor(235, 242, 250));
+        painter.setPen(QColor(190, 190, 190));
+        for (int hour = 0; hour <= 48; hour += 3)
+            painter.drawLine(QPointF(box.left() + box.width() * hour / 48, box.top()),
+                             QPointF(box.left() + box.width() * hour / 48, box.bottom()));
+        QPainterPath curve;
+        for (int x = 0; x <= 480; x += 4) {
+            const double y = box.center().y() + 30 * std::sin((x + panel * 40) / 37.0);
+            if (x == 0)
+                curve.moveTo(box.left() + x, y);
+            else
+                curve.lineTo(box.left() + x, y);
+        }
+        painter.setPen(QPen(QColor(200, 40, 40), 1.5));
+        painter.drawPath(curve);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(4, box.center().y()), QString::number(panel * 10));
+    }
+    return picture;
+}
+
+// Paints the picture stretched to its box with smooth filtering, as the forecast view does.
+class PictureContent final : public QWidget
+{
+public:
+    explicit PictureContent(QImage picture)
+        : picture(std::move(picture))
+    {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), picture);
+    }
+
+private:
+    QImage picture;
+};
+
+} // namespace
+
+class TestZoomBenchmark final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void paint_data();
+    void paint();
+};
+
+void TestZoomBenchmark::paint_data()
+{
+    QTest::addColumn<double>("zoom");
+
+    QTest::newRow("fitted, scale 1") << 1.0;
+    QTest::newRow("zoomed, scale 5") << 5.0;
+}
+
+// One paint of the whole view, 1920 x 1080, as after a pan or a zoom step.
+void TestZoomBenchmark::paint()
+{
+    QFETCH(double, zoom);
+
+    ZoomView view;
+    view.setScaleRange(0.8, 5.0);
+    view.setContent(new PictureContent(meteogramLikePicture()));
+    view.resize(1920, 1080);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.zoomTo(zoom, QPointF(960, 540));
+    QCOMPARE(view.mapToContent(QPointF(960, 540)), QPointF(960, 540));
+
+    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    // The first paint also starts the painter's caches and its scaling threads, which a frame
+    // during a pan finds running; left in, it would be the whole of a one-iteration result.
+    view.render(&frame);
+    QBENCHMARK
+    {
+        view.render(&frame);
+    }
+    QVERIFY(frame.pixelColor(960, 540) != QColor(Qt::transparent));
+}
+
+QTEST_MAIN(TestZoomBenchmark)
+#include "tst_zoombenchmark.moc"
