@@ -468,7 +468,9 @@ void TestHomePage::interactionEndRule()
         if (step.startsWith(u's')) {
             emit zoom->interactionStarted(step.mid(1).toInt());
         } else if (step.startsWith(u'u')) {
-            emit zoom->interactionUpdated(ZoomInteractionUpdate{step.mid(1).toInt(), {}, 1.0});
+            ZoomInteractionUpdate update;
+            update.pointerCount = step.mid(1).toInt();
+            emit zoom->interactionUpdated(update);
         } else {
             const QStringList values = step.split(u':');
             const double scaleVelocity = values.at(2) == QLatin1String("nan")
