@@ -46,8 +46,6 @@ void ForecastView::follow(std::shared_ptr<Retrieval> retrieval,
     pending = true;
     connect(followed.get(), &Retrieval::finished, this, &ForecastView::finished);
     redraw();
-    if (followed->isFinished())
-        finished(*followed->result());
 }
 
 void ForecastView::finished(const RetrievalResult &result)

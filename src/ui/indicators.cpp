@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QVariantAnimation>
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -50,7 +52,7 @@ void Spinner::paintEvent(QPaintEvent *)
     const QRectF circle = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
     painter.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap));
     // The arc grows and shrinks while the whole turns, like a material spinner.
-    const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(phase * 2.0 * M_PI));
+    const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(phase * 2.0 * std::numbers::pi));
     const double start = -phase * 720.0;
     painter.drawArc(circle, int(start * 16), int(sweep * 16));
 }

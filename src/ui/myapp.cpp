@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "assets.h"
+#include "catalogue.h"
 #include "firstframehold.h"
 #include "global.h"
 #include "homepage.h"
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QMainWindow>
-#include <QStringDecoder>
 #include <QTimer>
 
 namespace {
@@ -66,30 +66,12 @@ void MyApp::build()
 void MyApp::loadCatalogue()
 {
     readAsset(catalogueKey, this, [this](const std::optional<QByteArray> &bytes) {
-        const auto report = [](const QString &reason) {
-            debugPrintEx(QStringLiteral("<!> Cannot load %1: %2").arg(catalogueKey, reason));
-        };
-        if (!bytes) {
-            report(QStringLiteral("the file cannot be read"));
+        CatalogueReading reading = decodeCatalogue(bytes);
+        if (!reading.document) {
+            debugPrintEx(QStringLiteral("<!> Cannot load %1: %2").arg(catalogueKey, reading.error));
             return;
         }
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8.decode(*bytes);
-        if (utf8.hasError()) {
-            report(QStringLiteral("the file is not valid UTF-8"));
-            return;
-        }
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError) {
-            report(error.errorString());
-            return;
-        }
-        if (!document.isObject()) {
-            report(QStringLiteral("the document is not a JSON object"));
-            return;
-        }
-        state.citiesData = document.object();
+        state.citiesData = std::move(reading.document);
     });
 }
 
