@@ -2,8 +2,8 @@
 
 void Retrieval::finish(const RetrievalResult &result)
 {
-    if (outcome)
+    if (done)
         return;
-    outcome = result;
+    done = true;
     emit finished(result);
 }

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QString>
-#include <optional>
 
 // How one retrieval of the forecast ended: the picture view it resolved,
 // with the width of the picture that came, or the failure.
@@ -26,14 +25,11 @@ class Retrieval final : public QObject
 public:
     Retrieval() = default;
 
-    bool isFinished() const { return outcome.has_value(); }
-    const std::optional<RetrievalResult> &result() const { return outcome; }
-
     void finish(const RetrievalResult &result);
 
 signals:
     void finished(const RetrievalResult &result);
 
 private:
-    std::optional<RetrievalResult> outcome;
+    bool done = false;
 };
