@@ -21,3 +21,14 @@ void readAsset(const QString &key, QObject *context,
         done(file.readAll());
     });
 }
+
+void readAssetImage(const QString &key, QObject *context,
+                    std::function<void(const std::optional<QImage> &image)> done)
+{
+    readAsset(key, context, [done = std::move(done)](const std::optional<QByteArray> &bytes) {
+        QImage image;
+        if (bytes)
+            image = QImage::fromData(*bytes);
+        done(image.isNull() ? std::nullopt : std::optional<QImage>(image));
+    });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -16,3 +17,7 @@ QString assetPath(const QString &key);
 // the context's thread, never during the call.
 void readAsset(const QString &key, QObject *context,
                std::function<void(const std::optional<QByteArray> &bytes)> done);
+
+// Reads and decodes a picture asset; empty when it cannot be read or decoded.
+void readAssetImage(const QString &key, QObject *context,
+                    std::function<void(const std::optional<QImage> &image)> done);

@@ -6,16 +6,12 @@
 
 namespace {
 
-// Reads and decodes a picture shipped beside the program; a picture that
-// cannot be had is never delivered.
+// A mask that cannot be had is never delivered.
 void loadImage(const QString &key, QObject *context, std::function<void(const QImage &)> done)
 {
-    readAsset(key, context, [done = std::move(done)](const std::optional<QByteArray> &bytes) {
-        if (!bytes)
-            return;
-        const QImage image = QImage::fromData(*bytes);
-        if (!image.isNull())
-            done(image);
+    readAssetImage(key, context, [done = std::move(done)](const std::optional<QImage> &image) {
+        if (image)
+            done(*image);
     });
 }
 

@@ -138,9 +138,8 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     }
 
     // Made once; shown again at every build.
-    readAsset(legendAsset, this, [this, legendView](const std::optional<QByteArray> &bytes) {
-        if (bytes)
-            legendPicture = QImage::fromData(*bytes);
+    readAssetImage(legendAsset, this, [this, legendView](const std::optional<QImage> &image) {
+        legendPicture = image.value_or(QImage());
         legendView->setImage(legendPicture);
     });
 }
