@@ -1,6 +1,5 @@
 #include "appstate.h"
 #include "blended.h"
-#include "doubletapdetector.h"
 #include "fakemeteoservice.h"
 #include "firstframehold.h"
 #include "forecastview.h"
@@ -507,10 +506,7 @@ void TestHomePage::doubleTapHidesTheLegendPane()
     QTRY_VERIFY(pictureShown(home));
     const int builds = home.home().buildCount();
     ZoomController *pictureZoom = home.view()->zoomView()->controller();
-    auto *detector = home.view()->zoomView()->findChild<DoubleTapDetector *>();
-    QVERIFY(detector);
-
-    emit detector->doubleTapped(QPointF(10, 10));
+    emit home.view()->zoomView()->doubleTapped(QPointF(10, 10));
     QVERIFY(!home.home().legendPane()->isVisible());
     QCOMPARE(home.view()->zoomView()->controller(), pictureZoom);
     QCoreApplication::processEvents();
@@ -521,7 +517,7 @@ void TestHomePage::doubleTapHidesTheLegendPane()
     QTRY_COMPARE(home.home().buildCount(), builds + 1);
     QVERIFY(!home.home().legendPane()->isVisible());
     QTRY_VERIFY(pictureShown(home));
-    emit home.view()->zoomView()->findChild<DoubleTapDetector *>()->doubleTapped(QPointF());
+    emit home.view()->zoomView()->doubleTapped(QPointF());
     QVERIFY(home.home().legendPane()->isVisible());
 }
 

@@ -1,4 +1,3 @@
-#include "doubletapdetector.h"
 #include "zoomcontroller.h"
 #include "zoomview.h"
 
@@ -46,12 +45,14 @@ public:
         connect(view, &ZoomView::interactionEnded, this,
                 [this](const ZoomInteractionEnd &end) { ends.append(end); });
         connect(view, &ZoomView::tapped, this, [this](QPointF at) { taps.append(at); });
+        connect(view, &ZoomView::doubleTapped, this, [this](QPointF at) { doubleTaps.append(at); });
     }
 
     QList<int> starts;
     QList<ZoomInteractionUpdate> updates;
     QList<ZoomInteractionEnd> ends;
     QList<QPointF> taps;
+    QList<QPointF> doubleTaps;
 };
 
 QRgb grabbedPixel(QWidget *widget, QPoint at)
@@ -132,8 +133,8 @@ private slots:
     void fingersComingAndGoingMoveNothing();
     void taps_data();
     void taps();
-    void doubleTapsReachTheDetector_data();
-    void doubleTapsReachTheDetector();
+    void doubleTaps_data();
+    void doubleTaps();
     void keyboardZoomsAboutTheCentre_data();
     void keyboardZoomsAboutTheCentre();
     void newControllerShowsItsTransform();
@@ -555,6 +556,7 @@ enum class Gesture {
     TouchDoubleTap,
     TouchDrag,
     TwoFingerTap,
+    SmartZoom,
 };
 Q_DECLARE_METATYPE(Gesture)
 
@@ -562,23 +564,29 @@ void TestZoomView::taps_data()
 {
     QTest::addColumn<Gesture>("gesture");
     QTest::addColumn<int>("expectedTaps");
+    QTest::addColumn<int>("expectedDoubleTaps");
+    // A tap is no interaction: nothing starts, updates or ends for it.
+    QTest::addColumn<int>("interactions");
 
-    QTest::newRow("mouse click") << Gesture::MouseClick << 1;
-    QTest::newRow("mouse click with a jitter below the threshold") << Gesture::MouseJitter << 1;
-    QTest::newRow("mouse drag") << Gesture::MouseDrag << 0;
-    QTest::newRow("double click: its second press is no tap of its own")
-        << Gesture::MouseDoubleClick << 1;
-    QTest::newRow("one-finger touch tap") << Gesture::TouchTap << 1;
-    QTest::newRow("double tap: its second tap is no tap of its own")
-        << Gesture::TouchDoubleTap << 1;
-    QTest::newRow("one-finger touch drag") << Gesture::TouchDrag << 0;
-    QTest::newRow("two-finger tap") << Gesture::TwoFingerTap << 0;
+    QTest::newRow("mouse click") << Gesture::MouseClick << 1 << 0 << 0;
+    QTest::newRow("mouse click with a jitter below the threshold")
+        << Gesture::MouseJitter << 1 << 0 << 0;
+    QTest::newRow("mouse drag") << Gesture::MouseDrag << 0 << 0 << 1;
+    QTest::newRow("double click: its second press is a double tap, not a tap")
+        << Gesture::MouseDoubleClick << 1 << 1 << 0;
+    QTest::newRow("one-finger touch tap") << Gesture::TouchTap << 1 << 0 << 0;
+    QTest::newRow("double tap: its second tap is a double tap, not a tap")
+        << Gesture::TouchDoubleTap << 1 << 1 << 0;
+    QTest::newRow("one-finger touch drag") << Gesture::TouchDrag << 0 << 0 << 1;
+    QTest::newRow("two-finger tap is a pinch") << Gesture::TwoFingerTap << 0 << 0 << 1;
 }
 
 void TestZoomView::taps()
 {
     QFETCH(Gesture, gesture);
     QFETCH(int, expectedTaps);
+    QFETCH(int, expectedDoubleTaps);
+    QFETCH(int, interactions);
 
     Reports reports(view.get());
     const QPoint at(300, 200);
@@ -615,13 +623,20 @@ void TestZoomView::taps()
         QTest::touchEvent(view.get(), touchScreen).press(0, at).press(1, at + QPoint(100, 0));
         QTest::touchEvent(view.get(), touchScreen).release(0, at).release(1, at + QPoint(100, 0));
         break;
+    case Gesture::SmartZoom:
+        QFAIL("not a tap row");
     }
     QCOMPARE(reports.taps.size(), expectedTaps);
     if (expectedTaps > 0)
         QCOMPARE(reports.taps.first(), QPointF(at));
+    QCOMPARE(reports.doubleTaps.size(), expectedDoubleTaps);
+    QCOMPARE(reports.starts.size(), interactions);
+    QCOMPARE(reports.ends.size(), interactions);
+    if (interactions == 0)
+        QVERIFY(reports.updates.isEmpty());
 }
 
-void TestZoomView::doubleTapsReachTheDetector_data()
+void TestZoomView::doubleTaps_data()
 {
     QTest::addColumn<Gesture>("gesture");
     QTest::addColumn<QPoint>("secondAt");
@@ -633,16 +648,16 @@ void TestZoomView::doubleTapsReachTheDetector_data()
     QTest::newRow("two touch taps far apart") << Gesture::TouchTap << QPoint(600, 500) << 0;
     QTest::newRow("a touch tap then a drag") << Gesture::TouchDrag << at << 0;
     QTest::newRow("two two-finger taps") << Gesture::TwoFingerTap << at << 0;
+    QTest::newRow("touchpad smart zoom") << Gesture::SmartZoom << at << 1;
 }
 
-void TestZoomView::doubleTapsReachTheDetector()
+void TestZoomView::doubleTaps()
 {
     QFETCH(Gesture, gesture);
     QFETCH(QPoint, secondAt);
     QFETCH(int, expected);
 
-    DoubleTapDetector detector(view.get());
-    QSignalSpy doubleTaps(&detector, &DoubleTapDetector::doubleTapped);
+    QSignalSpy doubleTaps(view.get(), &ZoomView::doubleTapped);
     const QPoint at(300, 200);
     switch (gesture) {
     case Gesture::MouseDoubleClick:
@@ -669,6 +684,10 @@ void TestZoomView::doubleTapsReachTheDetector()
                 .release(0, at)
                 .release(1, at + QPoint(50, 0));
         }
+        break;
+    case Gesture::SmartZoom:
+        sendNativeGesture(view.get(), Qt::SmartZoomNativeGesture, at, 0,
+                          QPointingDevice::primaryPointingDevice(), 0);
         break;
     default:
         QFAIL("not a double-tap row");

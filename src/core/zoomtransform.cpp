@@ -60,14 +60,14 @@ void ZoomTransform::setScaleRange(double minimum, double maximum)
     setTransform(currentScale, currentOffset);
 }
 
-double ZoomTransform::minimumScale() const
+double ZoomTransform::lowestScale() const
 {
     return std::max(minScale, 1.0);
 }
 
-double ZoomTransform::maximumScale() const
+double ZoomTransform::highestScale() const
 {
-    return std::max(maxScale, minimumScale());
+    return std::max(maxScale, lowestScale());
 }
 
 QRectF ZoomTransform::contentRect() const
@@ -94,7 +94,7 @@ void ZoomTransform::setTransform(double scale, QPointF offset)
 
 void ZoomTransform::reset()
 {
-    currentScale = minimumScale();
+    currentScale = lowestScale();
     currentOffset = QPointF();
     if (isEmpty())
         return;
@@ -149,7 +149,7 @@ double ZoomTransform::fitFactor() const
 
 double ZoomTransform::boundScale(double scale) const
 {
-    return std::clamp(scale, minimumScale(), maximumScale());
+    return std::clamp(scale, lowestScale(), highestScale());
 }
 
 void ZoomTransform::boundOffset()

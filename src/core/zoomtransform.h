@@ -29,9 +29,9 @@ public:
 
     // A maximum below the minimum is raised to it.
     void setScaleRange(double minimum, double maximum);
-    // The lowest scale reachable: the minimum, but never below the fitted size.
-    double minimumScale() const;
-    double maximumScale() const;
+    // The scales reachable: the range, but never below the fitted size. Not the range as set.
+    double lowestScale() const;
+    double highestScale() const;
 
     double scale() const { return currentScale; }
     QPointF offset() const { return currentOffset; }

@@ -2,7 +2,6 @@
 
 #include "appstate.h"
 #include "blended.h"
-#include "doubletapdetector.h"
 #include "global.h"
 #include "indicators.h"
 #include "pictureview.h"
@@ -97,8 +96,7 @@ void ForecastView::showPicture()
     connect(zoom, &ZoomView::interactionStarted, this, &ForecastView::interactionStarted);
     connect(zoom, &ZoomView::interactionUpdated, this, &ForecastView::interactionUpdated);
     connect(zoom, &ZoomView::interactionEnded, this, &ForecastView::interactionEnded);
-    connect(new DoubleTapDetector(zoom), &DoubleTapDetector::doubleTapped, this,
-            &ForecastView::doubleTapped);
+    connect(zoom, &ZoomView::doubleTapped, this, &ForecastView::doubleTapped);
     layOut();
     zoom->show();
 }

@@ -50,7 +50,6 @@ ZoomView::ZoomView(QWidget *parent)
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
-    model.setScaleRange(minScale, maxScale);
 
     scrollEndTimer.setSingleShot(true);
     scrollEndTimer.setInterval(touchpadScrollIdleMs);
@@ -61,9 +60,7 @@ ZoomView::ZoomView(QWidget *parent)
     glideTimer.setTimerType(Qt::PreciseTimer);
     glideTimer.setInterval(glideIntervalMs);
     connect(&glideTimer, &QTimer::timeout, this, &ZoomView::glideStep);
-
-    connect(zoomController.get(), &ZoomController::transformChanged, this,
-            &ZoomView::syncFromController);
+    setController(nullptr);
 }
 
 ZoomView::~ZoomView() = default;
@@ -93,17 +90,28 @@ void ZoomView::setController(std::shared_ptr<ZoomController> controller)
         disconnect(zoomController.get(), nullptr, this, nullptr);
     stopGlide();
     zoomController = controller ? std::move(controller) : std::make_shared<ZoomController>();
-    connect(zoomController.get(), &ZoomController::transformChanged, this,
-            &ZoomView::syncFromController);
-    syncFromController();
+    connect(zoomController.get(), &ZoomController::transformChanged, this, [this] {
+        applyToContent();
+        updateCursor();
+    });
+    // The controller's transform is bounded by this view's range and size; before the view is
+    // laid out it keeps the transform it holds, to be bounded once there is a size.
+    zoomController->change([this](ZoomTransform &transform) {
+        transform.setScaleRange(minScale, maxScale);
+        if (!laidOut.isEmpty())
+            transform.resize(laidOut, laidOut);
+    });
+    applyToContent();
+    updateCursor();
 }
 
 void ZoomView::setScaleRange(double minimum, double maximum)
 {
     minScale = minimum;
     maxScale = maximum;
-    model.setScaleRange(minimum, maximum);
-    commit();
+    changeTransform([minimum, maximum](ZoomTransform &transform) {
+        transform.setScaleRange(minimum, maximum);
+    });
     applyToContent();
     updateCursor();
 }
@@ -124,47 +132,40 @@ void ZoomView::setZoomEnabled(bool enabled)
 void ZoomView::zoomTo(double scale, QPointF anchor)
 {
     stopGlide();
-    model.zoom(scale / model.scale(), anchor);
-    commit();
+    changeTransform([scale, anchor](ZoomTransform &transform) {
+        transform.zoom(scale / transform.scale(), anchor);
+    });
 }
 
 void ZoomView::resetView()
 {
     stopGlide();
-    model.reset();
-    commit();
+    changeTransform([](ZoomTransform &transform) { transform.reset(); });
 }
 
 QPointF ZoomView::mapToContent(QPointF viewPoint) const
 {
     // The content has the view's size, so its own units are the view's pixels at scale 1.
-    return model.mapToContent(viewPoint);
+    return model().mapToContent(viewPoint);
 }
 
-// Transform plumbing: the controller holds the transform, the model bounds it for this view.
+// The controller holds the transform; the view only shows it and asks it to change.
 
-void ZoomView::syncFromController()
+const ZoomTransform &ZoomView::model() const
 {
-    model.setTransform(zoomController->scale(), zoomController->offset());
-    // Until the view has a size nothing can be bounded, and the controller keeps its transform
-    // for when it has one.
-    if (!model.isEmpty())
-        zoomController->setTransform(model.scale(), model.offset());
-    applyToContent();
-    updateCursor();
+    return zoomController->transform();
 }
 
-void ZoomView::commit()
+void ZoomView::changeTransform(const std::function<void(ZoomTransform &)> &step)
 {
-    if (!model.isEmpty())
-        zoomController->setTransform(model.scale(), model.offset());
+    zoomController->change(step);
 }
 
 void ZoomView::applyToContent()
 {
     if (!contentEffect)
         return;
-    const QRectF shown = model.contentRect();
+    const QRectF shown = model().contentRect();
     QTransform transform;
     if (!shown.isEmpty() && width() > 0 && height() > 0) {
         transform.translate(shown.x(), shown.y());
@@ -177,7 +178,7 @@ void ZoomView::updateCursor()
 {
     // Hands only where there is something to move; it runs on every step of a pan, so the
     // cursor is set only when its shape changes.
-    if (!panEnabled || !model.canPan()) {
+    if (!panEnabled || !model().canPan()) {
         if (testAttribute(Qt::WA_SetCursor))
             unsetCursor();
         return;
@@ -193,8 +194,8 @@ void ZoomView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (contentWidget)
         contentWidget->setGeometry(rect());
-    model.resize(size(), size());
-    commit();
+    laidOut = size();
+    changeTransform([this](ZoomTransform &transform) { transform.resize(laidOut, laidOut); });
     applyToContent();
     updateCursor();
 }
@@ -202,6 +203,7 @@ void ZoomView::resizeEvent(QResizeEvent *event)
 void ZoomView::hideEvent(QHideEvent *event)
 {
     stopGlide();
+    press.reset();
     if (interaction.source != Source::None)
         cancelInteraction();
     QWidget::hideEvent(event);
@@ -232,31 +234,27 @@ void ZoomView::moveInteraction(QPointF focalPoint, double factor, qint64 timesta
     Interaction &current = interaction;
     const QPointF delta = focalPoint - current.focalPoint;
     const double zoomFactor = zoomEnabled ? factor : 1.0;
-    if (panEnabled)
-        model.zoomAndMove(zoomFactor, current.focalPoint, focalPoint);
-    else
-        model.zoom(zoomFactor, focalPoint);
-    commit();
+    changeTransform([&](ZoomTransform &transform) {
+        if (panEnabled)
+            transform.zoomAndMove(zoomFactor, current.focalPoint, focalPoint);
+        else
+            transform.zoom(zoomFactor, focalPoint);
+    });
     current.focalPoint = focalPoint;
     current.track += delta;
     current.gestureScale *= factor;
     current.trackVelocity.addSample(timestamp, current.track);
     current.scaleVelocity.addSample(timestamp, QPointF(current.gestureScale, 0));
-    if (distance(focalPoint, current.pressPosition) > tapSlop())
-        current.dragged = true;
     if (!delta.isNull() || factor != 1.0)
         report(delta);
 }
 
 void ZoomView::panInteraction(QPointF delta, qint64 timestamp)
 {
-    if (panEnabled) {
-        model.pan(delta);
-        commit();
-    }
+    if (panEnabled)
+        changeTransform([delta](ZoomTransform &transform) { transform.pan(delta); });
     interaction.track += delta;
     interaction.trackVelocity.addSample(timestamp, interaction.track);
-    interaction.dragged = true;
     report(delta);
 }
 
@@ -278,22 +276,40 @@ void ZoomView::releaseInteraction(std::optional<qint64> timestamp)
     const bool pinched = current.source == Source::TouchpadGesture ||
                          (current.source == Source::Touch && current.maxPointerCount > 1);
     const double scaleVelocity = pinched ? current.scaleVelocity.estimate().x() : notMeasured;
-    const bool byPointer = current.source == Source::Mouse || current.source == Source::Touch;
-    const bool tap = byPointer && current.maxPointerCount == 1 && !current.dragged;
-    const bool secondTap =
-        current.secondTap || (tap && current.source == Source::Touch && timestamp &&
-                              touchTaps.addTap(*timestamp, current.focalPoint));
-    if (!tap)
-        touchTaps.reset();
-    const QPointF position = current.pressPosition;
+    // A drag between two taps makes them no double tap.
+    touchTaps.reset();
 
     const QPointer<ZoomView> alive(this);
     finishInteraction(velocity, scaleVelocity);
-    if (!alive)
+    if (alive)
+        startGlide(velocity);
+}
+
+// Presses: a tap until it moves or gets a second pointer.
+
+void ZoomView::beginFromPress()
+{
+    const Press started = *press;
+    press.reset();
+    beginInteraction(started.source, int(std::max<qsizetype>(1, started.touchIds.size())),
+                     started.position, started.timestamp);
+    interaction.touchIds = started.touchIds;
+}
+
+void ZoomView::releasePress(QPointF position, qint64 timestamp)
+{
+    const Press released = *press;
+    press.reset();
+    if (released.source == Source::Mouse) {
+        // The double click was reported when its second press came.
+        if (!released.secondOfDoubleClick)
+            emit tapped(released.position);
         return;
-    startGlide(velocity);
-    if (tap && !secondTap)
-        emit tapped(position);
+    }
+    if (touchTaps.addTap(timestamp, position))
+        emit doubleTapped(released.position);
+    else
+        emit tapped(released.position);
 }
 
 void ZoomView::cancelInteraction()
@@ -317,8 +333,7 @@ void ZoomView::zoomStep(QPointF anchor, double factor)
     const Source source = interaction.source;
     if (source == Source::Mouse || source == Source::Touch || source == Source::TouchpadGesture) {
         // A step taken during a drag or a pinch is part of it.
-        model.zoom(factor, anchor);
-        commit();
+        changeTransform([&](ZoomTransform &transform) { transform.zoom(factor, anchor); });
         interaction.gestureScale *= factor;
         report(QPointF());
         return;
@@ -327,8 +342,7 @@ void ZoomView::zoomStep(QPointF anchor, double factor)
         cancelInteraction();
     stopGlide();
     emit interactionStarted(0);
-    model.zoom(factor, anchor);
-    commit();
+    changeTransform([&](ZoomTransform &transform) { transform.zoom(factor, anchor); });
     emit interactionUpdated({0, anchor, factor, QPointF()});
     emit interactionEnded({0, QPointF(), 0.0});
 }
@@ -341,6 +355,7 @@ bool ZoomView::event(QEvent *event)
     case QEvent::TouchEnd:
         return handleTouch(static_cast<QTouchEvent *>(event));
     case QEvent::TouchCancel:
+        press.reset();
         if (interaction.source == Source::Touch)
             cancelInteraction();
         event->accept();
@@ -375,16 +390,30 @@ void ZoomView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ZoomView::pressMouse(QMouseEvent *event, bool secondOfDoubleClick)
 {
-    beginInteraction(Source::Mouse, 1, event->position(), qint64(event->timestamp()));
-    interaction.secondTap = secondOfDoubleClick;
+    // A press stops a glide at once, even one that turns out to be a tap.
+    stopGlide();
+    if (interaction.source != Source::None)
+        cancelInteraction();
+    press = Press{
+        Source::Mouse, event->position(), qint64(event->timestamp()), {}, secondOfDoubleClick};
     event->accept();
+    if (secondOfDoubleClick)
+        emit doubleTapped(event->position());
 }
 
 void ZoomView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (interaction.source != Source::Mouse || !(event->buttons() & Qt::LeftButton)) {
+    const bool pressed = press && press->source == Source::Mouse;
+    if ((!pressed && interaction.source != Source::Mouse) || !(event->buttons() & Qt::LeftButton)) {
         QWidget::mouseMoveEvent(event);
         return;
+    }
+    if (pressed) {
+        if (distance(event->position(), press->position) <= tapSlop()) {
+            event->accept();
+            return;
+        }
+        beginFromPress();
     }
     moveInteraction(event->position(), 1.0, qint64(event->timestamp()));
     event->accept();
@@ -392,11 +421,16 @@ void ZoomView::mouseMoveEvent(QMouseEvent *event)
 
 void ZoomView::mouseReleaseEvent(QMouseEvent *event)
 {
+    const qint64 timestamp = qint64(event->timestamp());
+    if (event->button() == Qt::LeftButton && press && press->source == Source::Mouse) {
+        releasePress(event->position(), timestamp);
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || interaction.source != Source::Mouse) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    const qint64 timestamp = qint64(event->timestamp());
     moveInteraction(event->position(), 1.0, timestamp);
     releaseInteraction(timestamp);
     event->accept();
@@ -433,8 +467,7 @@ void ZoomView::wheelEvent(QWheelEvent *event)
         stopGlide();
         if (interaction.source == Source::TouchpadScroll)
             cancelInteraction();
-        model.pan(delta);
-        commit();
+        changeTransform([delta](ZoomTransform &transform) { transform.pan(delta); });
         break;
     case Qt::ScrollEnd:
         if (interaction.source == Source::TouchpadScroll) {
@@ -463,6 +496,9 @@ bool ZoomView::handleNativeGesture(QNativeGestureEvent *event)
     const int fingers = event->fingerCount() > 0 ? event->fingerCount() : 2;
     const qint64 timestamp = qint64(event->timestamp());
     switch (event->gestureType()) {
+    case Qt::SmartZoomNativeGesture:
+        emit doubleTapped(event->position());
+        break;
     case Qt::BeginNativeGesture:
         nativeGestureOpen = true;
         stopGlide();
@@ -555,10 +591,38 @@ bool ZoomView::handleTouch(QTouchEvent *event)
     };
 
     if (event->type() == QEvent::TouchBegin) {
-        beginInteraction(Source::Touch, int(ids.size()), spread.centre, timestamp);
-        interaction.touchIds = ids;
-        interaction.span = spread.span;
-    } else if (interaction.source == Source::Touch) {
+        stopGlide();
+        if (interaction.source != Source::None)
+            cancelInteraction();
+        press = Press{Source::Touch, spread.centre, timestamp, ids, false};
+        // Two fingers at once are a pinch from the start.
+        if (ids.size() > 1) {
+            beginFromPress();
+            interaction.span = spread.span;
+        }
+        event->accept();
+        return true;
+    }
+    if (press && press->source == Source::Touch) {
+        if (ending) {
+            releasePress(spread.centre, timestamp);
+        } else if (ids.size() > 1) {
+            // A second finger: from here on a pinch, measured from where the fingers are now.
+            beginFromPress();
+            interaction.touchIds = ids;
+            interaction.pointerCount = interaction.maxPointerCount = int(ids.size());
+            interaction.focalPoint = spread.centre;
+            interaction.span = spread.span;
+            report(QPointF());
+        } else if (distance(spread.centre, press->position) > tapSlop()) {
+            beginFromPress();
+            interaction.touchIds = ids;
+            step();
+        }
+        event->accept();
+        return true;
+    }
+    if (interaction.source == Source::Touch) {
         if (ids != interaction.touchIds && !ending) {
             // A finger came or went: the focal point and spread start afresh from here, so
             // the content does not jump.
@@ -594,7 +658,7 @@ void ZoomView::keyPressEvent(QKeyEvent *event)
         factor = 1 / wheelStep;
         break;
     case Qt::Key_0:
-        factor = model.minimumScale() / model.scale();
+        factor = model().lowestScale() / model().scale();
         break;
     default:
         break;
@@ -611,7 +675,7 @@ void ZoomView::keyPressEvent(QKeyEvent *event)
 
 void ZoomView::startGlide(QPointF velocity)
 {
-    if (!panEnabled || !model.canPan())
+    if (!panEnabled || !model().canPan())
         return;
     glide = KineticGlide(velocity);
     if (glide.duration() <= 0)
@@ -638,11 +702,10 @@ void ZoomView::glideStep()
         delta.setX(0);
     if (glideBlockedY)
         delta.setY(0);
-    const QPointF before = model.offset();
-    model.pan(delta);
-    commit();
+    const QPointF before = model().offset();
+    changeTransform([delta](ZoomTransform &transform) { transform.pan(delta); });
     // An edge stops the glide along its axis.
-    const QPointF moved = model.offset() - before;
+    const QPointF moved = model().offset() - before;
     if (std::abs(moved.x()) + 1e-6 < std::abs(delta.x()))
         glideBlockedX = true;
     if (std::abs(moved.y()) + 1e-6 < std::abs(delta.y()))

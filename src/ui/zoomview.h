@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,7 +63,10 @@ struct ZoomInteractionEnd
 // - Touch screen: one finger pans; two or more pinch-zoom about their focal point while it pans.
 // - Keyboard, with focus: + and - zoom about the centre by wheelStep, 0 returns to the fitted
 //   view.
-// A double click or double tap is left to a DoubleTapDetector on the view.
+// A press that neither moves past the platform's drag distance nor gets a second pointer is a
+// tap, not an interaction: it is reported as a tap or, when it completes a double click or
+// double tap, as a double tap, and nothing else. A touchpad's smart-zoom gesture is a double tap
+// too.
 //
 // Reports: every interaction starts, updates and ends once. A drag or touch reports the release
 // velocity (least squares over the last 100 ms of its samples, timed by the events' timestamps,
@@ -91,8 +95,8 @@ public:
     void setController(std::shared_ptr<ZoomController> controller);
     ZoomController *controller() const { return zoomController.get(); }
 
-    // Zooming out stops at the fitted size even when minimum is lower: the content is bounded
-    // by its own edges.
+    // The range this view gives every controller it shows. Zooming out stops at the fitted size
+    // even when minimum is lower: the content is bounded by its own edges.
     void setScaleRange(double minimum, double maximum);
     double minimumScale() const { return minScale; }
     double maximumScale() const { return maxScale; }
@@ -115,8 +119,9 @@ signals:
     void interactionUpdated(const ZoomInteractionUpdate &update);
     void interactionEnded(const ZoomInteractionEnd &end);
     // A press and release without dragging, by mouse or one finger; the second tap of a double
-    // tap is not a tap of its own.
+    // tap is not a tap of its own but a double tap.
     void tapped(QPointF position);
+    void doubleTapped(QPointF position);
 
 protected:
     bool event(QEvent *event) override;
@@ -145,14 +150,22 @@ private:
         // The focal point's path without the jumps when a finger comes or goes.
         QPointF track;
         double gestureScale = 1.0;
-        bool dragged = false;
-        bool secondTap = false;
         VelocityTracker trackVelocity;
         VelocityTracker scaleVelocity;
     };
 
-    void syncFromController();
-    void commit();
+    // A press that may still turn out to be a tap: nothing is reported for it yet.
+    struct Press
+    {
+        Source source = Source::None;
+        QPointF position;
+        qint64 timestamp = 0;
+        QList<int> touchIds;
+        bool secondOfDoubleClick = false;
+    };
+
+    const ZoomTransform &model() const;
+    void changeTransform(const std::function<void(ZoomTransform &)> &step);
     void applyToContent();
     void updateCursor();
 
@@ -171,6 +184,9 @@ private:
     bool handleTouch(QTouchEvent *event);
     bool handleNativeGesture(QNativeGestureEvent *event);
     void pressMouse(QMouseEvent *event, bool secondOfDoubleClick);
+    // Starts the interaction that a press became, once it moved or got a second pointer.
+    void beginFromPress();
+    void releasePress(QPointF position, qint64 timestamp);
 
     void startGlide(QPointF velocity);
     void stopGlide();
@@ -179,13 +195,15 @@ private:
     QPointer<QWidget> contentWidget;
     QPointer<ZoomEffect> contentEffect;
     std::shared_ptr<ZoomController> zoomController;
-    ZoomTransform model;
+    // The size the view was last laid out at; empty until it is.
+    QSizeF laidOut;
     double minScale = 1.0;
     double maxScale = 1.0;
     bool panEnabled = true;
     bool zoomEnabled = true;
 
     Interaction interaction;
+    std::optional<Press> press;
     bool nativeGestureOpen = false;
     TapSequence touchTaps;
     QTimer scrollEndTimer;
