@@ -121,6 +121,11 @@ private slots:
     void startShowsSpinnerThenPictureWithItsMask();
     void windowStaysHiddenUntilTheFirstShowing();
     void pageFailingAfterASuccessShowsThePreviousPicture();
+    void everyPageStatusIsAnAnswer_data();
+    void everyPageStatusIsAnAnswer();
+    void refusedConnectionShowsTheErrorMark();
+    void everyPictureStatusButOkFails_data();
+    void everyPictureStatusButOkFails();
     void firstPageFailingShowsTheErrorMark_data();
     void firstPageFailingShowsTheErrorMark();
     void pictureFailingShowsTheErrorMark_data();
@@ -228,6 +233,89 @@ void TestHomePage::pageFailingAfterASuccessShowsThePreviousPicture()
     QCOMPARE(picture->networkPicture(), before);
     // The cache still held it: no new download.
     QCOMPARE(home.fake.requestCount(Resource::Picture), picturesBefore);
+}
+
+namespace {
+
+void addStatusRows()
+{
+    QTest::addColumn<int>("code");
+    for (const int code : {204, 301, 304, 400, 401, 403, 404, 407, 410, 418, 429, 500, 502, 503}) {
+        QTest::addRow("%d", code) << code;
+    }
+}
+
+} // namespace
+
+void TestHomePage::everyPageStatusIsAnAnswer_data()
+{
+    // Qt reports several of these as errors of the request; they are answers.
+    addStatusRows();
+}
+
+void TestHomePage::everyPageStatusIsAnAnswer()
+{
+    QFETCH(int, code);
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    const NetworkPictureRef before = home.home().forecastPicture;
+    const qint64 loadedAt = home.home().lastLoadMs;
+
+    home.fake.pushFault(Resource::Page, status(code));
+    DebugCapture log;
+    home.home().reload();
+    QTRY_VERIFY(home.view()->isPending());
+    QTRY_VERIFY(!home.view()->isPending());
+    QTRY_VERIFY(pictureShown(home));
+    const QStringList messages = log.messages();
+    QCOMPARE(messages.value(1), QStringLiteral("-> getPage(forecast):  "));
+    QVERIFY2(messages.filter(QStringLiteral("<!>")).isEmpty(), qPrintable(messages.join(u'\n')));
+    QCOMPARE(home.home().forecastPicture, before);
+    QCOMPARE(home.home().lastLoadMs, loadedAt);
+    auto *picture = qobject_cast<PictureView *>(home.view()->overlay()->child());
+    QCOMPARE(picture->networkPicture(), before);
+}
+
+void TestHomePage::refusedConnectionShowsTheErrorMark()
+{
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+
+    home.fake.close();
+    DebugCapture log;
+    home.home().reload();
+    QTRY_COMPARE(home.view()->shown(), Shown::ErrorMark);
+    const QStringList errors =
+        log.messages().filter(QStringLiteral("<!> Error during HTTP request: "));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().size() > QStringLiteral("<!> Error during HTTP request: ").size());
+    QVERIFY(log.messages().filter(QStringLiteral("-> getPage(forecast):")).isEmpty());
+}
+
+void TestHomePage::everyPictureStatusButOkFails_data()
+{
+    addStatusRows();
+}
+
+void TestHomePage::everyPictureStatusButOkFails()
+{
+    QFETCH(int, code);
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+
+    home.fake.setFault(Resource::Picture, status(code));
+    DebugCapture log;
+    home.home().reload();
+    QTRY_COMPARE(home.view()->shown(), Shown::ErrorMark);
+    QVERIFY(log.messages().filter(QStringLiteral("-> Forecast width:")).isEmpty());
+
+    // The next refresh recovers once the fault is gone.
+    home.fake.clearFaults();
+    home.home().reload();
+    QTRY_VERIFY(pictureShown(home));
 }
 
 void TestHomePage::firstPageFailingShowsTheErrorMark_data()

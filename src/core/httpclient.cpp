@@ -11,12 +11,35 @@ namespace {
 
 MyHttpOverrides *installedOverrides = nullptr;
 
-// A status that came with a readable body is an answer, whatever its code;
-// anything below the HTTP layer is a failure of the request.
-bool isHttpAnswer(QNetworkReply::NetworkError error)
+// Any reply that carries an HTTP status is an answer with that status and its
+// body, whatever the code: Qt reports many statuses (400, 404, 407, 418, 500,
+// ...) as errors of its own, and those are not failures here. Only what
+// happened below the HTTP layer fails the request: no connection, a name
+// that does not resolve, a broken secure channel, an answer that cannot be
+// read to its end.
+bool isHttpAnswer(const QNetworkReply &reply)
 {
-    return error == QNetworkReply::NoError ||
-           (error >= QNetworkReply::ContentAccessDenied &&
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return false;
+    switch (reply.error()) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return true;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        // An origin server may answer 407 too; a proxy of ours never does.
+        return status.toInt() == 407;
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        // A redirect that is not followed (no Location, a loop, https to http) is still the
+        // answer that came, with its 3xx status.
+        return status.toInt() >= 300 && status.toInt() < 400;
+    default:
+        break;
+    }
+    const QNetworkReply::NetworkError error = reply.error();
+    return (error >= QNetworkReply::ContentAccessDenied &&
             error <= QNetworkReply::UnknownContentError) ||
            (error >= QNetworkReply::InternalServerError &&
             error <= QNetworkReply::UnknownServerError);
@@ -87,12 +110,11 @@ void HttpClient::get(const QUrl &url, QObject *context,
         QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
             reply->deleteLater();
             HttpResult result;
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!status.isValid() || !isHttpAnswer(reply->error())) {
+            if (!isHttpAnswer(*reply)) {
                 result.failed = true;
                 result.error = reply->errorString();
             } else {
-                result.status = status.toInt();
+                result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 result.contentType =
                     reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
                 result.body = reply->readAll();

@@ -16,13 +16,41 @@ QByteArray reasonPhrase(int status)
         return "OK";
     case 204:
         return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
+    case 407:
+        return "Proxy Authentication Required";
+    case 410:
+        return "Gone";
+    case 418:
+        return "I'm a teapot";
+    case 429:
+        return "Too Many Requests";
     case 500:
         return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }
+}
+
+// Answers that never carry a body, whatever their headers say.
+bool hasNoBody(int status)
+{
+    return (status >= 100 && status < 200) || status == 204 || status == 304;
 }
 
 } // namespace
@@ -43,6 +71,11 @@ FakeMeteoService::~FakeMeteoService() = default;
 bool FakeMeteoService::listen(quint16 port)
 {
     return server.listen(QHostAddress::LocalHost, port);
+}
+
+void FakeMeteoService::close()
+{
+    server.close();
 }
 
 quint16 FakeMeteoService::port() const
@@ -162,15 +195,16 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
         body = *fault.body;
     if (!fault.contentType.isEmpty())
         contentType = fault.contentType;
-    if (status == 204)
+    if (hasNoBody(status))
         body.clear();
     else if (status != 200 && !fault.body)
         body = reasonPhrase(status);
 
     QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
-                          "\r\nContent-Type: " + contentType +
-                          "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                          "\r\nConnection: close\r\n\r\n";
+                          "\r\nContent-Type: " + contentType;
+    if (!hasNoBody(status))
+        response += "\r\nContent-Length: " + QByteArray::number(body.size());
+    response += "\r\nConnection: close\r\n\r\n";
     if (fault.cutMidBody) {
         socket->write(response + body.left(body.size() / 2));
         socket->flush();

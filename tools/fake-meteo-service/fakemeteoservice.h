@@ -46,6 +46,8 @@ public:
     ~FakeMeteoService() override;
 
     bool listen(quint16 port = 0);
+    // Stops listening: later connections to the port are refused.
+    void close();
     quint16 port() const;
     // "http://127.0.0.1:PORT", no trailing slash.
     QString baseUrl() const;
