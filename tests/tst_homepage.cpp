@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <cmath>
 
 namespace {
@@ -136,6 +138,7 @@ private slots:
     void legendPaneFollowsTheOrientation_data();
     void legendPaneFollowsTheOrientation();
     void resizeStartsARetrievalAndResetsBothZooms();
+    void displayMetricsRebuildOnlyWhenTheyChange();
     void returningAfterAMinuteRefreshes_data();
     void returningAfterAMinuteRefreshes();
     void interactionEndRule_data();
@@ -482,25 +485,61 @@ void TestHomePage::resizeStartsARetrievalAndResetsBothZooms()
     QCOMPARE(home.view()->zoomView()->controller()->offset(), QPointF());
 }
 
+void TestHomePage::displayMetricsRebuildOnlyWhenTheyChange()
+{
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    QWindow *window = home.window.windowHandle();
+    QScreen *screen = window->screen();
+    const int builds = home.home().buildCount();
+
+    // A move to a screen with the same scale and DPI is no change of the page.
+    emit window->screenChanged(screen);
+    emit screen->logicalDotsPerInchChanged(screen->logicalDotsPerInch());
+    QCoreApplication::processEvents();
+    QCOMPARE(home.home().buildCount(), builds);
+
+    // The page was built at another DPI than the screen has now.
+    home.home().builtLogicalDpi = screen->logicalDotsPerInch() * 2;
+    emit screen->logicalDotsPerInchChanged(screen->logicalDotsPerInch());
+    QTRY_COMPARE(home.home().buildCount(), builds + 1);
+    home.home().builtDevicePixelRatio = 3.0;
+    emit window->screenChanged(screen);
+    QTRY_COMPARE(home.home().buildCount(), builds + 2);
+}
+
 void TestHomePage::returningAfterAMinuteRefreshes_data()
 {
-    QTest::addColumn<int>("state");
+    // The states reported in turn; the clock is set for the last one.
+    QTest::addColumn<QList<int>>("states");
     QTest::addColumn<qint64>("sinceLoadMs");
+    QTest::addColumn<bool>("isChange");
     QTest::addColumn<bool>("refreshes");
 
-    QTest::newRow("active after exactly a minute")
-        << int(Qt::ApplicationActive) << 60000LL << false;
-    QTest::newRow("active a millisecond later") << int(Qt::ApplicationActive) << 60001LL << true;
-    QTest::newRow("inactive, long ago") << int(Qt::ApplicationInactive) << 3600000LL << false;
-    QTest::newRow("hidden, long ago") << int(Qt::ApplicationHidden) << 3600000LL << false;
-    QTest::newRow("suspended, long ago") << int(Qt::ApplicationSuspended) << 3600000LL << false;
-    QTest::newRow("clock set back") << int(Qt::ApplicationActive) << -5000LL << false;
+    const int active = Qt::ApplicationActive;
+    const int inactive = Qt::ApplicationInactive;
+    QTest::newRow("first activation of the window is no return")
+        << QList<int>{active} << 3600000LL << false << false;
+    QTest::newRow("back after exactly a minute")
+        << QList<int>{inactive, active} << 60000LL << true << false;
+    QTest::newRow("back a millisecond later")
+        << QList<int>{inactive, active} << 60001LL << true << true;
+    QTest::newRow("inactive, long ago") << QList<int>{inactive} << 3600000LL << true << false;
+    QTest::newRow("hidden, long ago")
+        << QList<int>{int(Qt::ApplicationHidden)} << 3600000LL << true << false;
+    QTest::newRow("suspended, long ago")
+        << QList<int>{int(Qt::ApplicationSuspended)} << 3600000LL << true << false;
+    QTest::newRow("inactive reported twice is one change")
+        << QList<int>{inactive, inactive} << 3600000LL << false << false;
+    QTest::newRow("clock set back") << QList<int>{inactive, active} << -5000LL << true << false;
 }
 
 void TestHomePage::returningAfterAMinuteRefreshes()
 {
-    QFETCH(int, state);
+    QFETCH(QList<int>, states);
     QFETCH(qint64, sinceLoadMs);
+    QFETCH(bool, isChange);
     QFETCH(bool, refreshes);
 
     Home home;
@@ -508,10 +547,13 @@ void TestHomePage::returningAfterAMinuteRefreshes()
     QTRY_VERIFY(pictureShown(home));
     const int builds = home.home().buildCount();
     const qint64 loadedAt = home.home().lastLoadMs;
+    for (qsizetype i = 0; i + 1 < states.size(); ++i)
+        lifecycle(home, Qt::ApplicationState(states.at(i)));
+    const qint64 elapsedBefore = home.home().elapsedMs;
     // The next reading of the clock is one second on.
     home.nowMicros = (loadedAt + sinceLoadMs) * 1000 - 1'000'000;
-    lifecycle(home, Qt::ApplicationState(state));
-    QCOMPARE(home.home().elapsedMs, sinceLoadMs);
+    lifecycle(home, Qt::ApplicationState(states.constLast()));
+    QCOMPARE(home.home().elapsedMs, isChange ? sinceLoadMs : elapsedBefore);
     QTRY_COMPARE(home.home().buildCount(), builds + (refreshes ? 1 : 0));
     QCoreApplication::processEvents();
     QCOMPARE(home.home().buildCount(), builds + (refreshes ? 1 : 0));

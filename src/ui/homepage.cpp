@@ -17,10 +17,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -61,16 +63,14 @@ void MyHomePage::resizeEvent(QResizeEvent *event)
         pageState->markNeedsBuild();
 }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
 bool MyHomePage::event(QEvent *event)
 {
-    if (event->type() == QEvent::ScreenChangeInternal)
-        pageState->markNeedsBuild();
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     if (event->type() == QEvent::DevicePixelRatioChange)
-        pageState->markNeedsBuild();
-#endif
+        pageState->checkDisplayMetrics();
     return QWidget::event(event);
 }
+#endif
 
 MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependencies)
     : page(page)
@@ -152,7 +152,38 @@ void MyHomePageState::initState()
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &MyHomePageState::didChangeAppLifecycleState);
     firstframehold::release();
+    watchDisplayMetrics();
     build();
+}
+
+void MyHomePageState::watchDisplayMetrics()
+{
+    QWindow *window = page.window()->windowHandle();
+    if (!window)
+        return;
+    connect(window, &QWindow::screenChanged, this, [this](QScreen *screen) {
+        followScreen(screen);
+        checkDisplayMetrics();
+    });
+    followScreen(window->screen());
+}
+
+void MyHomePageState::followScreen(QScreen *screen)
+{
+    disconnect(screenDpiWatch);
+    if (screen)
+        screenDpiWatch = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                                 &MyHomePageState::checkDisplayMetrics);
+}
+
+void MyHomePageState::checkDisplayMetrics()
+{
+    // A move to a screen with the same metrics changes nothing on the page.
+    const QWidget *window = page.window();
+    const QScreen *screen = window->screen();
+    if (window->devicePixelRatioF() != builtDevicePixelRatio ||
+        (screen && screen->logicalDotsPerInch() != builtLogicalDpi))
+        markNeedsBuild();
 }
 
 void MyHomePageState::markNeedsBuild()
@@ -178,6 +209,9 @@ void MyHomePageState::build()
     legend->setController(std::make_shared<ZoomController>());
 
     builtWindowSize = page.window()->size();
+    builtDevicePixelRatio = page.window()->devicePixelRatioF();
+    if (const QScreen *screen = page.window()->screen())
+        builtLogicalDpi = screen->logicalDotsPerInch();
     isLandscape = builtWindowSize.width() > builtWindowSize.height();
     legend->setVisible(isLandscape && !spareFlag);
 
@@ -249,6 +283,9 @@ void MyHomePageState::initPackageInfo()
 
 void MyHomePageState::didChangeAppLifecycleState(Qt::ApplicationState state)
 {
+    if (state == lifecycleState)
+        return;
+    lifecycleState = state;
     const qint64 nowMs = millisOf(clock());
     elapsedMs = nowMs - lastLoadMs;
     if (state == Qt::ApplicationActive && elapsedMs > 60000)

@@ -17,6 +17,7 @@ class ImageCache;
 class MyHomePageState;
 class MyHttpOverrides;
 class QLabel;
+class QScreen;
 class QToolButton;
 class Retrieval;
 class ZoomController;
@@ -48,7 +49,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     bool event(QEvent *event) override;
+#endif
 
 private:
     const QString pageTitle;
@@ -104,6 +107,10 @@ private:
     void menuMain();
     void toggleLegend();
     void layOutMenuButton();
+    // Rebuilds when the window's screen, or its scale or logical DPI, really changed.
+    void watchDisplayMetrics();
+    void followScreen(QScreen *screen);
+    void checkDisplayMetrics();
 
     MyHomePage &page;
     AppState &appState;
@@ -119,7 +126,13 @@ private:
     bool resultViewLandscape = false;
     QToolButton *menu;
 
+    // The page is active from its first showing: the window's first activation
+    // is no return to it.
+    Qt::ApplicationState lifecycleState = Qt::ApplicationActive;
     bool buildScheduled = false;
     QSize builtWindowSize;
+    qreal builtDevicePixelRatio = 0;
+    qreal builtLogicalDpi = 0;
+    QMetaObject::Connection screenDpiWatch;
     int builds = 0;
 };
