@@ -10,17 +10,18 @@
 
 int main(int argc, char *argv[])
 {
-    // Before anything can make an HTTP client.
+    // The one factory of every HTTP client, there before anything can make one.
     MyHttpOverrides httpOverrides;
-    MyHttpOverrides::install(&httpOverrides);
 
     QApplication app(argc, argv);
 
     firstframehold::hold();
 
-    AppState &state = AppState::instance();
+    // What the whole process shares lives as long as the application object and goes first.
+    AppState state;
     state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(buildsettings::serviceBaseUrl);
-    MyApp myApp(httpOverrides, state, ImageCache::instance(),
+    ImageCache images(httpOverrides);
+    MyApp myApp(httpOverrides, state, images,
                 ServiceSettings{QString::fromUtf8(buildsettings::serviceBaseUrl),
                                 QString::fromUtf8(buildsettings::configBaseUrl),
                                 QString::fromUtf8(buildsettings::serviceSiteName)});

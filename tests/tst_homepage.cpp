@@ -11,10 +11,12 @@
 #include "zoomcontroller.h"
 #include "zoomview.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <QWindow>
 #include <cmath>
@@ -143,6 +145,8 @@ private slots:
     void returningAfterAMinuteRefreshes();
     void interactionEndRule_data();
     void interactionEndRule();
+    void pointerSequencesOnThePicture_data();
+    void pointerSequencesOnThePicture();
     void pictureWaitsForTheConfiguration();
     void doubleTapHidesTheLegendPane();
 };
@@ -608,6 +612,67 @@ void TestHomePage::interactionEndRule()
             emit zoom->interactionEnded(
                 ZoomInteractionEnd{1, QPointF(0, values.at(1).toDouble()), scaleVelocity});
         }
+    }
+    QCOMPARE(log.messages(), logged);
+    QCoreApplication::processEvents();
+    QCOMPARE(home.home().buildCount(), builds + reloads);
+}
+
+void TestHomePage::pointerSequencesOnThePicture_data()
+{
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<int>("reloads");
+
+    const int slop = QGuiApplication::styleHints()->startDragDistance();
+    QTest::newRow("click") << "click" << QStringList{} << 0;
+    QTest::newRow("double click") << "double click" << QStringList{} << 0;
+    QTest::newRow("jitter under the drag distance")
+        << QStringLiteral("drag 0,%1 1 slow").arg(slop) << QStringList{} << 0;
+    QTest::newRow("a slow drag just past it") << QStringLiteral("drag 0,%1 1 slow").arg(slop + 1)
+                                              << QStringList{">>> Swipe Down <<<"} << 0;
+    QTest::newRow("fast downward drag")
+        << "drag 0,40 8 fast" << QStringList{">>> Swipe Down (Reload) <<<"} << 1;
+    QTest::newRow("two-finger pinch") << "pinch" << QStringList{} << 0;
+}
+
+void TestHomePage::pointerSequencesOnThePicture()
+{
+    QFETCH(QString, sequence);
+    QFETCH(QStringList, logged);
+    QFETCH(int, reloads);
+
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    ZoomView *zoom = home.view()->zoomView();
+    const int builds = home.home().buildCount();
+    const QPoint at(200, 150);
+    DebugCapture log;
+    if (sequence == QLatin1String("click")) {
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, at);
+    } else if (sequence == QLatin1String("double click")) {
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(zoom, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(zoom, Qt::LeftButton, {}, at);
+    } else if (sequence == QLatin1String("pinch")) {
+        auto *screen = QTest::createTouchDevice();
+        QTest::touchEvent(zoom, screen).press(0, {150, 150}).press(1, {250, 150});
+        QTest::touchEvent(zoom, screen).move(0, {100, 300}).move(1, {300, 300});
+        QTest::touchEvent(zoom, screen).release(0, {100, 300}).release(1, {300, 300});
+    } else {
+        // "drag DX,DY STEPS slow|fast": a move every 10 ms, or every 100 ms.
+        const QStringList parts = sequence.split(u' ');
+        const QStringList delta = parts.at(1).split(u',');
+        const QPoint step(delta.at(0).toInt(), delta.at(1).toInt());
+        const int interval = parts.at(3) == QLatin1String("fast") ? 10 : 100;
+        QTest::mousePress(zoom, Qt::LeftButton, {}, at);
+        QPoint to = at;
+        for (int i = 0; i < parts.at(2).toInt(); ++i) {
+            to += step;
+            QTest::mouseMove(zoom, to, interval);
+        }
+        QTest::mouseRelease(zoom, Qt::LeftButton, {}, to, interval == 10 ? 1 : 200);
     }
     QCOMPARE(log.messages(), logged);
     QCoreApplication::processEvents();

@@ -18,9 +18,6 @@ public:
 
     explicit AppState(QObject *parent = nullptr);
 
-    // The one instance of the running program.
-    static AppState &instance();
-
     QString cityName = QStringLiteral("Калининград");
     QString gridRow = QStringLiteral("339");
     QString gridCol = QStringLiteral("241");

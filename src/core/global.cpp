@@ -15,11 +15,7 @@
 
 namespace {
 
-DebugSink &debugSink()
-{
-    static DebugSink sink;
-    return sink;
-}
+DebugSink debugSink;
 
 void writeLine(const QString &line)
 {
@@ -29,8 +25,8 @@ void writeLine(const QString &line)
 #ifdef Q_OS_WIN
     OutputDebugStringW(reinterpret_cast<const wchar_t *>(QString(line + u'\n').utf16()));
 #endif
-    if (const DebugSink &sink = debugSink())
-        sink(line);
+    if (debugSink)
+        debugSink(line);
 }
 
 } // namespace
@@ -61,7 +57,7 @@ void debugPrintEx(const QString &message)
 
 void setDebugSink(DebugSink sink)
 {
-    debugSink() = std::move(sink);
+    debugSink = std::move(sink);
 }
 
 void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,

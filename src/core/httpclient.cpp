@@ -9,8 +9,6 @@
 
 namespace {
 
-MyHttpOverrides *installedOverrides = nullptr;
-
 // Any reply that carries an HTTP status is an answer with that status and its
 // body, whatever the code: Qt reports many statuses (400, 404, 407, 418, 500,
 // ...) as errors of its own, and those are not failures here. Only what
@@ -136,18 +134,6 @@ MyHttpOverrides::MyHttpOverrides() = default;
 MyHttpOverrides::~MyHttpOverrides()
 {
     delete connectionPool;
-    if (installedOverrides == this)
-        installedOverrides = nullptr;
-}
-
-void MyHttpOverrides::install(MyHttpOverrides *overrides)
-{
-    installedOverrides = overrides;
-}
-
-MyHttpOverrides *MyHttpOverrides::current()
-{
-    return installedOverrides;
 }
 
 HttpClient MyHttpOverrides::createHttpClient()

@@ -45,9 +45,6 @@ public:
     MyHttpOverrides(const MyHttpOverrides &) = delete;
     MyHttpOverrides &operator=(const MyHttpOverrides &) = delete;
 
-    static void install(MyHttpOverrides *overrides);
-    static MyHttpOverrides *current();
-
     HttpClient createHttpClient();
 
 private:

@@ -39,12 +39,6 @@ ImageCache::ImageCache(MyHttpOverrides &http, Limits limits, QObject *parent)
 
 ImageCache::~ImageCache() = default;
 
-ImageCache &ImageCache::instance()
-{
-    static ImageCache cache(*MyHttpOverrides::current());
-    return cache;
-}
-
 std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double scale)
 {
     const Key key{url, scale};

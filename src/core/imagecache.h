@@ -65,8 +65,6 @@ public:
     explicit ImageCache(MyHttpOverrides &http, Limits limits = {}, QObject *parent = nullptr);
     ~ImageCache() override;
 
-    static ImageCache &instance();
-
     // Only absolute http and https URLs are fetched; anything else fails,
     // so a URL from outside can never read a local file.
     std::shared_ptr<PictureStream> resolve(const QString &url, double scale = 1.0);

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "clock.h"
+#include "meteoservice.h"
 #include "networkpicture.h"
 
 #include <QObject>
 #include <QString>
+#include <memory>
+
+class AppState;
+class ImageCache;
+class MyHttpOverrides;
 
 // How one retrieval of the forecast ended: the picture view it resolved,
 // with the width of the picture that came, or the failure.
@@ -32,4 +39,28 @@ signals:
 
 private:
     bool done = false;
+};
+
+// The road of one retrieval: the service page, then the picture through the
+// shared cache, so its width is known before anything shows it.
+class ForecastRetriever final
+{
+public:
+    ForecastRetriever(MyHttpOverrides &http, QString serviceBaseUrl, AppState &state,
+                      ImageCache &images, Clock clock = systemClockMicros);
+
+    // Starts one retrieval for the current location. After a page answered
+    // 200 it stores the new picture view in forecastPicture and stamps
+    // lastLoadMs; after any other status it resolves forecastPicture as it
+    // is. The result is always the picture view this retrieval resolved,
+    // whatever an overlapping one stored since. Both fields belong to owner
+    // and are touched only while it lives; a late answer finds it gone.
+    std::shared_ptr<Retrieval> retrieve(QObject *owner, NetworkPictureRef &forecastPicture,
+                                        qint64 &lastLoadMs);
+
+private:
+    MeteoService service;
+    AppState &state;
+    ImageCache &images;
+    Clock clock;
 };

@@ -7,7 +7,6 @@
 #include "global.h"
 #include "imagecache.h"
 #include "pictureview.h"
-#include "retrieval.h"
 #include "theme.h"
 #include "zoomcontroller.h"
 #include "zoomview.h"
@@ -77,8 +76,8 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , appState(dependencies.state)
     , images(dependencies.images)
     , clock(dependencies.clock)
-    , meteoService(dependencies.http, dependencies.settings.serviceBaseUrl, dependencies.state,
-                   dependencies.clock)
+    , retriever(dependencies.http, dependencies.settings.serviceBaseUrl, dependencies.state,
+                dependencies.images, dependencies.clock)
     , body(new QWidget(&page))
     , legend(new ZoomView(body))
     , forecastColumn(new QWidget(body))
@@ -241,36 +240,7 @@ ForecastView *MyHomePageState::forecast()
 
 std::shared_ptr<Retrieval> MyHomePageState::getPage()
 {
-    auto retrieval = std::make_shared<Retrieval>();
-    meteoService.fetchPage(this, [this, retrieval](const PageOutcome &outcome) {
-        if (outcome.failed) {
-            retrieval->finish(RetrievalResult{{}, 0, outcome.error});
-            return;
-        }
-        if (outcome.status == 200) {
-            forecastPicture = std::make_shared<NetworkPicture>(outcome.pictureUrl);
-            lastLoadMs = millisOf(clock());
-        }
-        debugPrintEx(QStringLiteral("-> getPage(forecast):  ") + outcome.pictureUrl);
-        const NetworkPictureRef resolved = forecastPicture;
-        // The cache outlives the page: a late picture must find it gone.
-        QPointer<MyHomePageState> self(this);
-        images.resolve(resolved->url(), resolved->scale())
-            ->addListener([self, retrieval, resolved](const PictureOutcome &picture) {
-                if (!self)
-                    return;
-                if (picture.failed()) {
-                    retrieval->finish(RetrievalResult{{}, 0, picture.error});
-                    return;
-                }
-                const int width = picture.image.width();
-                self->appState.forecastWidth = width;
-                debugPrintEx(QStringLiteral("-> Forecast width:  ") + QString::number(width));
-                self->appState.forecastWidth = width;
-                retrieval->finish(RetrievalResult{resolved, width, {}});
-            });
-    });
-    return retrieval;
+    return retriever.retrieve(this, forecastPicture, lastLoadMs);
 }
 
 void MyHomePageState::initPackageInfo()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "clock.h"
-#include "meteoservice.h"
 #include "networkpicture.h"
 #include "packageinfo.h"
+#include "retrieval.h"
 #include "servicesettings.h"
 
 #include <QImage>
@@ -19,7 +19,6 @@ class MyHttpOverrides;
 class QLabel;
 class QScreen;
 class QToolButton;
-class Retrieval;
 class ZoomController;
 class ZoomView;
 
@@ -116,7 +115,7 @@ private:
     AppState &appState;
     ImageCache &images;
     Clock clock;
-    MeteoService meteoService;
+    ForecastRetriever retriever;
 
     QWidget *body;
     ZoomView *legend;

@@ -27,11 +27,6 @@ Spinner::Spinner(QWidget *parent)
     });
 }
 
-bool Spinner::isSpinning() const
-{
-    return animation->state() == QAbstractAnimation::Running;
-}
-
 void Spinner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -14,8 +14,6 @@ class Spinner final : public QWidget
 public:
     explicit Spinner(QWidget *parent = nullptr);
 
-    bool isSpinning() const;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -137,12 +137,6 @@ void ZoomView::zoomTo(double scale, QPointF anchor)
     });
 }
 
-void ZoomView::resetView()
-{
-    stopGlide();
-    changeTransform([](ZoomTransform &transform) { transform.reset(); });
-}
-
 QPointF ZoomView::mapToContent(QPointF viewPoint) const
 {
     // The content has the view's size, so its own units are the view's pixels at scale 1.

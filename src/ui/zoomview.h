@@ -102,13 +102,10 @@ public:
     double maximumScale() const { return maxScale; }
     void setPanEnabled(bool enabled);
     void setZoomEnabled(bool enabled);
-    bool isPanEnabled() const { return panEnabled; }
-    bool isZoomEnabled() const { return zoomEnabled; }
 
-    // Zooms to scale (within the range) keeping the content point under anchor in place, and
-    // returns to the fitted view; neither is reported as an interaction.
+    // Zooms to scale (within the range) keeping the content point under anchor in place; not
+    // reported as an interaction.
     void zoomTo(double scale, QPointF anchor);
-    void resetView();
     // Where a point of the view lies in the content, in the content's own coordinates.
     QPointF mapToContent(QPointF viewPoint) const;
     // Whether a released pan is still gliding.

@@ -1,0 +1,204 @@
+#include "appstate.h"
+#include "fakemeteoservice.h"
+#include "httpclient.h"
+#include "imagecache.h"
+#include "meteoservice.h"
+#include "retrieval.h"
+#include "testsupport.h"
+
+#include <QTest>
+
+namespace {
+
+using Resource = FakeMeteoService::Resource;
+
+constexpr qint64 startMicros = Q_INT64_C(1797458970000000);
+
+FakeMeteoService::Fault status(int code)
+{
+    FakeMeteoService::Fault fault;
+    fault.status = code;
+    return fault;
+}
+
+FakeMeteoService::Fault held()
+{
+    FakeMeteoService::Fault fault;
+    fault.hold = true;
+    return fault;
+}
+
+// What a page state holds for the retrievals: its two fields, which go with it.
+struct PageFields final : QObject
+{
+    NetworkPictureRef forecastPicture = std::make_shared<NetworkPicture>(QString());
+    qint64 lastLoadMs = 0;
+};
+
+// A page state's fields and the retrievals that write them, with no window.
+struct Retrievals
+{
+    Retrievals() { state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl()); }
+
+    std::shared_ptr<Retrieval> start()
+    {
+        return retriever.retrieve(page.get(), page->forecastPicture, page->lastLoadMs);
+    }
+    const NetworkPictureRef &forecastPicture() const { return page->forecastPicture; }
+    qint64 lastLoadMs() const { return page->lastLoadMs; }
+
+    // Waits for the retrieval's one result.
+    static std::optional<RetrievalResult> finished(const std::shared_ptr<Retrieval> &retrieval)
+    {
+        std::optional<RetrievalResult> result;
+        QObject::connect(retrieval.get(), &Retrieval::finished, retrieval.get(),
+                         [&result](const RetrievalResult &r) { result = r; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+            return std::nullopt;
+        return result;
+    }
+
+    // Every reading of the clock is a second later, so no two picture URLs share a download.
+    qint64 tick() { return nowMicros += 1'000'000; }
+
+    qint64 nowMicros = startMicros;
+    FakeMeteoService fake;
+    // Before the retriever, which is made for the port it listens on.
+    bool ok = fake.listen();
+    MyHttpOverrides http;
+    AppState state;
+    ImageCache images{http};
+    ForecastRetriever retriever{http, fake.baseUrl(), state, images, [this] { return tick(); }};
+    std::unique_ptr<PageFields> page = std::make_unique<PageFields>();
+};
+
+} // namespace
+
+class TestRetrieval final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deliversThePictureViewItStored();
+    void pageNotOkAfterASuccessResolvesThePreviousPicture();
+    void firstPageNotOkFails_data();
+    void firstPageNotOkFails();
+    void pictureFailingKeepsTheLoadStamp();
+    void overlappingRetrievalsEachDeliverTheirOwn();
+    void ownerGoneBeforeThePicture();
+};
+
+void TestRetrieval::deliversThePictureViewItStored()
+{
+    Retrievals r;
+    QVERIFY(r.ok);
+    DebugCapture log;
+    const auto result = Retrievals::finished(r.start());
+    QVERIFY(result);
+    QVERIFY(!result->failed());
+    QCOMPARE(result->picture, r.forecastPicture());
+    QCOMPARE(result->width, 540);
+    QCOMPARE(r.state.forecastWidth, 540);
+    QVERIFY(r.lastLoadMs() > millisOf(startMicros));
+    QCOMPARE(log.messages().value(1),
+             QStringLiteral("-> getPage(forecast):  ") + r.forecastPicture()->url());
+    QCOMPARE(log.messages().value(2), QStringLiteral("-> Forecast width:  540"));
+}
+
+void TestRetrieval::pageNotOkAfterASuccessResolvesThePreviousPicture()
+{
+    Retrievals r;
+    QVERIFY(Retrievals::finished(r.start()));
+    const NetworkPictureRef before = r.forecastPicture();
+    const qint64 loadedAt = r.lastLoadMs();
+    const int pictures = r.fake.requestCount(Resource::Picture);
+
+    r.fake.pushFault(Resource::Page, status(500));
+    DebugCapture log;
+    const auto result = Retrievals::finished(r.start());
+    QVERIFY(result);
+    QCOMPARE(result->picture, before);
+    QCOMPARE(r.forecastPicture(), before);
+    QCOMPARE(r.lastLoadMs(), loadedAt);
+    // The cache held it: the width line comes at once, with no download.
+    QCOMPARE(log.messages().mid(1),
+             (QStringList{"-> getPage(forecast):  ", "-> Forecast width:  540"}));
+    QCOMPARE(r.fake.requestCount(Resource::Picture), pictures);
+}
+
+void TestRetrieval::firstPageNotOkFails_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("204") << 204;
+    QTest::newRow("404") << 404;
+    QTest::newRow("500") << 500;
+}
+
+void TestRetrieval::firstPageNotOkFails()
+{
+    QFETCH(int, code);
+    Retrievals r;
+    r.fake.setFault(Resource::Page, status(code));
+    const auto result = Retrievals::finished(r.start());
+    QVERIFY2(result, "fails, never pends for good");
+    QVERIFY(result->failed());
+    QCOMPARE(r.lastLoadMs(), 0);
+    QVERIFY(r.forecastPicture()->url().isEmpty());
+    QCOMPARE(r.fake.requestCount(Resource::Picture), 0);
+}
+
+void TestRetrieval::pictureFailingKeepsTheLoadStamp()
+{
+    Retrievals r;
+    r.fake.setFault(Resource::Picture, status(404));
+    r.state.forecastWidth = 123;
+    const auto result = Retrievals::finished(r.start());
+    QVERIFY(result);
+    QVERIFY(result->failed());
+    QVERIFY(r.lastLoadMs() > millisOf(startMicros));
+    QVERIFY(!r.forecastPicture()->url().isEmpty());
+    QCOMPARE(r.state.forecastWidth, 123);
+}
+
+void TestRetrieval::overlappingRetrievalsEachDeliverTheirOwn()
+{
+    Retrievals r;
+    r.fake.pushFault(Resource::Page, held());
+    const auto first = r.start();
+    QTRY_COMPARE(r.fake.requestCount(Resource::Page), 1);
+    r.fake.setPictureSize(630, 660);
+    const auto second = Retrievals::finished(r.start());
+    QVERIFY(second);
+    const NetworkPictureRef secondPicture = r.forecastPicture();
+    QCOMPARE(second->picture, secondPicture);
+
+    // The overtaken page answers last: it stores its own view and delivers it.
+    r.fake.setPictureSize(540, 660);
+    r.fake.releaseHeld(Resource::Page);
+    const auto firstResult = Retrievals::finished(first);
+    QVERIFY(firstResult);
+    QVERIFY(firstResult->picture != secondPicture);
+    QCOMPARE(firstResult->picture, r.forecastPicture());
+    QCOMPARE(firstResult->width, 540);
+    QCOMPARE(second->width, 630);
+    QCOMPARE(r.state.forecastWidth, 540);
+}
+
+void TestRetrieval::ownerGoneBeforeThePicture()
+{
+    Retrievals r;
+    r.fake.pushFault(Resource::Picture, held());
+    const auto retrieval = r.start();
+    bool finished = false;
+    connect(retrieval.get(), &Retrieval::finished, this, [&finished] { finished = true; });
+    QTRY_COMPARE(r.fake.requestCount(Resource::Picture), 1);
+
+    // The cache outlives the page that asked: its late picture must touch nothing of the page.
+    r.page.reset();
+    r.fake.releaseHeld(Resource::Picture);
+    QTRY_COMPARE(r.images.count(), 1);
+    QVERIFY(!finished);
+}
+
+QTEST_MAIN(TestRetrieval)
+#include "tst_retrieval.moc"
