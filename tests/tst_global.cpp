@@ -1,9 +1,40 @@
+#include "fakemeteoservice.h"
 #include "global.h"
+#include "httpclient.h"
 #include "testsupport.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
+
+namespace {
+
+using Fault = FakeMeteoService::Fault;
+using Resource = FakeMeteoService::Resource;
+using namespace std::chrono_literals;
+
+// Stand-ins for base URLs that only exist once the test runs.
+const QString fakeServer = QStringLiteral("<fake>");
+const QString refusingServer = QStringLiteral("<refusing>");
+
+QString refusingBaseUrl()
+{
+    // A port that was free a moment ago refuses the connection.
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    return QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+}
+
+Fault faultWith(std::function<void(Fault &)> change)
+{
+    Fault fault;
+    change(fault);
+    return fault;
+}
+
+} // namespace
 
 class TestGlobal final : public QObject
 {
@@ -14,6 +45,9 @@ private slots:
     void debugStamp();
     void debugPrintExStampsEveryLine();
     void longMessagesAreSplitNotDropped();
+    void loadJSONData_data();
+    void loadJSONData();
+    void transferTimeoutBelongsToItsRequest();
 };
 
 void TestGlobal::debugStamp_data()
@@ -62,6 +96,137 @@ void TestGlobal::longMessagesAreSplitNotDropped()
     QVERIFY(log.lines().at(0).endsWith("] first"));
     QCOMPARE(log.lines().at(1), longLine);
     QCOMPARE(log.lines().at(2), QStringLiteral("last"));
+}
+
+void TestGlobal::loadJSONData_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<std::optional<QByteArray>>("document");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray document = R"({"build": "7"})";
+    const QByteArray cyrillic = QStringLiteral(R"({"note": "Новая"})").toUtf8();
+    const QByteArray accented = QStringLiteral(R"({"note": "é"})").toUtf8();
+    const std::optional<QByteArray> none;
+    const QString empty = QStringLiteral("{}");
+
+    QTest::newRow("the document as served")
+        << fakeServer << std::optional(document) << Fault() << 5000 << QString(document);
+    QTest::newRow("application/json without a charset is UTF-8")
+        << fakeServer << std::optional(cyrillic) << Fault() << 5000
+        << QStringLiteral(R"({"note": "Новая"})");
+    QTest::newRow("another type without a charset is Latin-1")
+        << fakeServer << std::optional(accented)
+        << faultWith([](Fault &f) { f.contentType = "text/plain"; }) << 5000
+        << QString::fromLatin1(accented);
+    QTest::newRow("the charset that the type names")
+        << fakeServer << std::optional(cyrillic)
+        << faultWith([](Fault &f) { f.contentType = "text/plain; charset=utf-8"; }) << 5000
+        << QStringLiteral(R"({"note": "Новая"})");
+    QTest::newRow("an empty body is the text, not a failure")
+        << fakeServer << std::optional(document)
+        << faultWith([](Fault &f) { f.body = QByteArray(); }) << 5000 << QString();
+    QTest::newRow("a slow answer within the timeout")
+        << fakeServer << std::optional(document) << faultWith([](Fault &f) { f.delayMs = 300; })
+        << 3000 << QString(document);
+
+    QTest::newRow("a body that does not decode") << fakeServer
+                                                 << std::optional<QByteArray>(R"({"note": ")"
+                                                                              "\xc3\x28"
+                                                                              R"("})")
+                                                 << Fault() << 5000 << empty;
+    QTest::newRow("404: no document") << fakeServer << none << Fault() << 5000 << empty;
+    QTest::newRow("500 with a document for a body")
+        << fakeServer << none << faultWith([&](Fault &f) {
+               f.status = 500;
+               f.body = document;
+               f.contentType = "application/json";
+           })
+        << 5000 << empty;
+    QTest::newRow("204 without a body")
+        << fakeServer << std::optional(document) << faultWith([](Fault &f) { f.status = 204; })
+        << 5000 << empty;
+    QTest::newRow("connection cut mid-body")
+        << fakeServer << std::optional(document) << faultWith([](Fault &f) { f.cutMidBody = true; })
+        << 5000 << empty;
+    QTest::newRow("a server silent past the timeout")
+        << fakeServer << std::optional(document) << faultWith([](Fault &f) { f.hold = true; })
+        << 200 << empty;
+    QTest::newRow("connection refused") << refusingServer << none << Fault() << 5000 << empty;
+    QTest::newRow("no configuration server: the URL is relative")
+        << QString() << none << Fault() << 5000 << empty;
+    QTest::newRow("a base that is no URL")
+        << QStringLiteral("http://[::1/") << none << Fault() << 5000 << empty;
+}
+
+void TestGlobal::loadJSONData()
+{
+    QFETCH(QString, base);
+    QFETCH(std::optional<QByteArray>, document);
+    QFETCH(Fault, fault);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, expected);
+
+    FakeMeteoService fake;
+    QVERIFY(fake.listen());
+    if (document)
+        fake.setConfigDocument(*document);
+    fake.setFault(Resource::Config, fault);
+    if (base == fakeServer) {
+        base = fake.baseUrl() + u'/';
+    } else if (base == refusingServer) {
+        base = refusingBaseUrl();
+        QVERIFY(!base.isEmpty());
+    }
+
+    MyHttpOverrides http;
+    QObject context;
+    QStringList results;
+    ::loadJSONData(
+        http, base, &context, [&](const QString &text) { results.append(text); },
+        std::chrono::milliseconds(timeoutMs));
+    // Never during the call, even when nothing can be sent.
+    QVERIFY(results.isEmpty());
+    QTRY_COMPARE(results.size(), 1);
+    QCOMPARE(results.first(), expected);
+    if (base.startsWith(fake.baseUrl())) {
+        QCOMPARE(fake.requestCount(Resource::Config), 1);
+        QCOMPARE(fake.requestedUrls().first().path(),
+                 QStringLiteral("/info.kestrund.nimbrel.json"));
+    }
+    // And only once.
+    QCoreApplication::processEvents();
+    QCOMPARE(results.size(), 1);
+}
+
+void TestGlobal::transferTimeoutBelongsToItsRequest()
+{
+    FakeMeteoService fake;
+    QVERIFY(fake.listen());
+    fake.setConfigDocument(R"({"build": "7"})");
+    fake.setFault(Resource::Config, faultWith([](Fault &f) { f.hold = true; }));
+    const QUrl url(fake.baseUrl() + QStringLiteral("/info.kestrund.nimbrel.json"));
+
+    MyHttpOverrides http;
+    QObject context;
+    std::optional<HttpResult> timed;
+    std::optional<HttpResult> untimed;
+    http.createHttpClient().get(
+        url, &context, [&](const HttpResult &r) { timed = r; }, 100ms);
+    http.createHttpClient().get(url, &context, [&](const HttpResult &r) { untimed = r; });
+    QTRY_COMPARE(fake.requestCount(Resource::Config), 2);
+
+    QTRY_VERIFY(timed.has_value());
+    QVERIFY(timed->failed);
+    // The other request of the same client has no limit of its own.
+    QVERIFY(!untimed.has_value());
+    fake.releaseHeld(Resource::Config);
+    QTRY_VERIFY(untimed.has_value());
+    QVERIFY(!untimed->failed);
+    QCOMPARE(untimed->status, 200);
+    QCOMPARE(untimed->body, QByteArray(R"({"build": "7"})"));
 }
 
 QTEST_GUILESS_MAIN(TestGlobal)

@@ -1,32 +1,126 @@
 #include "appstate.h"
+#include "buildsettings.h"
 #include "fakemeteoservice.h"
 #include "firstframehold.h"
+#include "forecastview.h"
+#include "framecounter.h"
 #include "homepage.h"
 #include "httpclient.h"
 #include "imagecache.h"
 #include "myapp.h"
+#include "nextframe.h"
+#include "remoteconfig.h"
+#include "testsupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QMainWindow>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
 using Resource = FakeMeteoService::Resource;
+using Fault = FakeMeteoService::Fault;
+using Shown = ForecastView::Shown;
 
-// The root application against a fake service, as the entry point puts it up.
+// The notice, spelled by code points, so a lost symbol or a squeezed blank
+// in the program's text shows.
+const QString expectedNotice = QString::fromUcs4(U"\U0001F525\u0020\u0020\u0020") +
+                               QStringLiteral("Вышла новая версия приложения!");
+
+// Placeholders for addresses that only exist once the fake service listens.
+const QByteArray overrideMark = "%OVERRIDE%";
+const QString fakeServer = QStringLiteral("<fake>");
+const QString refusingServer = QStringLiteral("<refusing>");
+
+Fault faultWith(std::function<void(Fault &)> change)
+{
+    Fault fault;
+    change(fault);
+    return fault;
+}
+
+struct Notice
+{
+    QString text;
+    int durationMs = 0;
+};
+
+// The root application against a fake service, as the entry point puts it
+// up, with a recording notice and a stand-in for the package information.
 struct Root
 {
     explicit Root(std::optional<QByteArray> config, bool withConfigServer = true)
     {
         ok = fake.listen();
         if (config)
-            fake.setConfigDocument(*config);
-        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+            fake.setConfigDocument(config->replace(overrideMark, overrideTemplate().toUtf8()));
+        state.pictureUrlTemplate = builtInTemplate();
+        configBaseUrl = withConfigServer ? fake.baseUrl() + u'/' : QString();
+    }
+
+    // The service's own template, and the override's: the same pictures,
+    // told apart by a mark.
+    QString builtInTemplate() const { return MeteoService::pictureUrlTemplate(fake.baseUrl()); }
+    QString overrideTemplate() const { return builtInTemplate() + QStringLiteral("&via=config"); }
+
+    // Builds the root with the settings made so far and runs it.
+    void run()
+    {
+        RemoteConfigWiring wiring;
+        wiring.fetchTimeout = fetchTimeout;
+        wiring.notice = [this](const QString &text, int durationMs) {
+            notices.append(Notice{text, durationMs});
+            if (onNotice)
+                onNotice();
+        };
+        wiring.packageInfo = [this](QObject *context, auto done) {
+            ++packageInfoRequests;
+            const auto deliver = [this, done](const std::optional<AppInfo> &info) {
+                done(info);
+                ++packageInfoDelivered;
+            };
+            if (realPackageInfo) {
+                readPackageInfo(context, deliver);
+                return;
+            }
+            std::optional<AppInfo> info;
+            if (packageInfoAvailable) {
+                info.emplace();
+                info->buildNumber = installedBuild;
+            }
+            heldPackageInfo = [deliver, info] { deliver(info); };
+            if (!holdPackageInfo)
+                QTimer::singleShot(0, context, heldPackageInfo);
+        };
         app = std::make_unique<MyApp>(
             http, state, images,
-            ServiceSettings{fake.baseUrl(), withConfigServer ? fake.baseUrl() + u'/' : QString(),
-                            QStringLiteral("meteo.pl")});
+            ServiceSettings{fake.baseUrl(), configBaseUrl, QStringLiteral("meteo.pl")},
+            std::move(wiring));
+        firstframehold::hold();
+        app->run();
+    }
+
+    ForecastView *forecastView() const
+    {
+        return app && app->homePage() ? app->homePage()->state().forecastView() : nullptr;
+    }
+    bool showsPicture() const
+    {
+        return forecastView() && forecastView()->shown() == Shown::Picture;
+    }
+
+    QStringList pictureUrls() const
+    {
+        QStringList urls;
+        for (const QUrl &url : fake.requestedUrls()) {
+            if (FakeMeteoService::resourceOf(url.path()) == Resource::Picture)
+                urls.append(url.toString());
+        }
+        return urls;
     }
 
     bool ok = false;
@@ -34,8 +128,45 @@ struct Root
     MyHttpOverrides http;
     AppState state;
     ImageCache images{http};
+    QString configBaseUrl;
+    std::chrono::milliseconds fetchTimeout = configFetchTimeout;
+    bool realPackageInfo = false;
+    QString installedBuild = QStringLiteral("12");
+    bool packageInfoAvailable = true;
+    bool holdPackageInfo = false;
+    int packageInfoRequests = 0;
+    int packageInfoDelivered = 0;
+    std::function<void()> heldPackageInfo;
+    QList<Notice> notices;
+    std::function<void()> onNotice;
     std::unique_ptr<MyApp> app;
 };
+
+// Asks the window for a frame that repaints all of it: an update of the
+// top-level widget alone paints nothing where opaque children cover it.
+void repaintAll(QWidget *window)
+{
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        widget->update();
+}
+
+// Lets the window draw one more frame and the event loop come back, so that
+// whatever waited for a frame has had its turn.
+bool passFrame(QWidget *window)
+{
+    bool drawn = false;
+    QObject context;
+    runAfterNextFrame(window, &context, [&] { drawn = true; });
+    repaintAll(window);
+    const bool passed = QTest::qWaitFor([&] { return drawn; });
+    settle();
+    return passed;
+}
+
+QStringList newUrlLines(const DebugCapture &log)
+{
+    return log.messages().filter(QRegularExpression(QStringLiteral("^New URL")));
+}
 
 } // namespace
 
@@ -47,14 +178,23 @@ private slots:
     void startsOnceWithItsTwoLoads();
     void configurationFailureGivesAnEmptyOne_data();
     void configurationFailureGivesAnEmptyOne();
+    void overrideRule_data();
+    void overrideRule();
+    void updateCheck_data();
+    void updateCheck();
+    void bakedBuildNumberIsTheInstalledOne_data();
+    void bakedBuildNumberIsTheInstalledOne();
+    void packageInformationUnavailableStopsTheProcessing();
+    void overrideServesFromTheNextPictureUrl();
+    void overrideThatIsNoWebAddressReadsNoFile();
+    void noticeWaitsForAFrameAfterThePackageInformation();
 };
 
 void TestMyApp::startsOnceWithItsTwoLoads()
 {
     Root root(QByteArray(R"({"build": "7", "other": true})"));
     QVERIFY(root.ok);
-    firstframehold::hold();
-    root.app->run();
+    root.run();
     root.app->run();
     // Built on the event loop, not during run().
     QVERIFY(!root.app->window());
@@ -74,34 +214,301 @@ void TestMyApp::startsOnceWithItsTwoLoads()
     QTRY_VERIFY(root.fake.requestCount(Resource::Page) > pages);
     root.app->homePage()->state().markNeedsBuild();
     QTRY_VERIFY(root.fake.requestCount(Resource::Page) > pages + 1);
+    root.app->homePage()->state().markNeedsBuild();
+    QTRY_VERIFY(root.fake.requestCount(Resource::Page) > pages + 2);
     QCOMPARE(root.fake.requestCount(Resource::Config), 1);
     QVERIFY(root.fake.requestedUrls().contains(
         QUrl(root.fake.baseUrl() + QStringLiteral("/info.kestrund.nimbrel.json"))));
+    QCOMPARE(root.packageInfoRequests, 1);
 }
 
 void TestMyApp::configurationFailureGivesAnEmptyOne_data()
 {
+    QTest::addColumn<QString>("base");
     QTest::addColumn<std::optional<QByteArray>>("document");
-    QTest::addColumn<bool>("withServer");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("timeoutMs");
 
-    QTest::newRow("no configuration server") << std::optional<QByteArray>() << false;
-    QTest::newRow("document missing: 404") << std::optional<QByteArray>() << true;
-    QTest::newRow("not JSON") << std::optional<QByteArray>("{build") << true;
-    QTest::newRow("JSON, not an object") << std::optional<QByteArray>("[1, 2]") << true;
+    // What a leak of the failed answer would act on: an override and a
+    // newer build.
+    const QByteArray tempting = R"({"update_url": "true", "url": "%OVERRIDE%", "build": "99"})";
+    const std::optional<QByteArray> none;
+
+    QTest::newRow("no configuration server") << QString() << none << Fault() << 5000;
+    QTest::newRow("404: document missing") << fakeServer << none << Fault() << 5000;
+    QTest::newRow("500 with a document for a body")
+        << fakeServer << std::optional(tempting) << faultWith([&](Fault &f) {
+               f.status = 500;
+               f.body = tempting;
+               f.contentType = "application/json";
+           })
+        << 5000;
+    QTest::newRow("connection refused") << refusingServer << none << Fault() << 5000;
+    QTest::newRow("silent past the timeout") << fakeServer << std::optional(tempting)
+                                             << faultWith([](Fault &f) { f.hold = true; }) << 300;
+    QTest::newRow("not JSON") << fakeServer << std::optional<QByteArray>("{build") << Fault()
+                              << 5000;
+    QTest::newRow("JSON, an array")
+        << fakeServer << std::optional<QByteArray>("[" + tempting + "]") << Fault() << 5000;
+    QTest::newRow("empty body") << fakeServer << std::optional(tempting)
+                                << faultWith([](Fault &f) { f.body = QByteArray(); }) << 5000;
 }
 
 void TestMyApp::configurationFailureGivesAnEmptyOne()
 {
+    QFETCH(QString, base);
     QFETCH(std::optional<QByteArray>, document);
-    QFETCH(bool, withServer);
-    Root root(document, withServer);
+    QFETCH(Fault, fault);
+    QFETCH(int, timeoutMs);
+
+    Root root(document);
     QVERIFY(root.ok);
-    firstframehold::hold();
-    root.app->run();
+    if (fault.body)
+        fault.body->replace(overrideMark, root.overrideTemplate().toUtf8());
+    root.fake.setFault(Resource::Config, fault);
+    if (base == refusingServer) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        root.configBaseUrl = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+    } else if (base != fakeServer) {
+        root.configBaseUrl = base;
+    }
+    root.fetchTimeout = std::chrono::milliseconds(timeoutMs);
+    DebugCapture log;
+    root.run();
+
     QTRY_VERIFY(root.state.remoteConfig().has_value());
     QVERIFY(root.state.remoteConfig()->isEmpty());
+    // The check has had its frame.
+    QTRY_COMPARE(root.packageInfoDelivered, 1);
+    QVERIFY(passFrame(root.app->window()));
+
+    QCOMPARE(root.state.pictureUrlTemplate, root.builtInTemplate());
+    QCOMPARE(root.notices.size(), 0);
+    QCOMPARE(newUrlLines(log), QStringList());
     // The forecast comes all the same.
-    QTRY_VERIFY(root.fake.requestCount(Resource::Picture) > 0);
+    QTRY_VERIFY(root.showsPicture());
+}
+
+void TestMyApp::overrideRule_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("overrides");
+
+    // Each announces a newer build too: the update check runs either way.
+    QTest::newRow("update_url \"true\" and a string url")
+        << QByteArray(R"({"update_url": "true", "url": "%OVERRIDE%", "build": "13"})") << true;
+    QTest::newRow("update_url the JSON boolean true")
+        << QByteArray(R"({"update_url": true, "url": "%OVERRIDE%", "build": "13"})") << false;
+    QTest::newRow("update_url \"True\"")
+        << QByteArray(R"({"update_url": "True", "url": "%OVERRIDE%", "build": "13"})") << false;
+    QTest::newRow("url missing") << QByteArray(R"({"update_url": "true", "build": "13"})") << false;
+    QTest::newRow("url a number") << QByteArray(
+                                         R"({"update_url": "true", "url": 7, "build": "13"})")
+                                  << false;
+    QTest::newRow("url an object")
+        << QByteArray(R"({"update_url": "true", "url": {"u": "%OVERRIDE%"}, "build": "13"})")
+        << false;
+}
+
+void TestMyApp::overrideRule()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, overrides);
+
+    Root root(document);
+    QVERIFY(root.ok);
+    DebugCapture log;
+    root.run();
+    QTRY_COMPARE(root.packageInfoDelivered, 1);
+    QVERIFY(passFrame(root.app->window()));
+
+    if (overrides) {
+        QCOMPARE(root.state.pictureUrlTemplate, root.overrideTemplate());
+        QCOMPARE(newUrlLines(log),
+                 QStringList{QStringLiteral("New URL: ") + root.overrideTemplate()});
+    } else {
+        QCOMPARE(root.state.pictureUrlTemplate, root.builtInTemplate());
+        QCOMPARE(newUrlLines(log), QStringList());
+    }
+    QCOMPARE(root.notices.size(), 1);
+}
+
+void TestMyApp::updateCheck_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<bool>("notice");
+
+    QTest::newRow("build equal to the installed one")
+        << QByteArray(R"({"build": "12"})") << "12" << false;
+    QTest::newRow("build one greater") << QByteArray(R"({"build": "13"})") << "12" << true;
+    QTest::newRow("build older") << QByteArray(R"({"build": "11"})") << "12" << false;
+    QTest::newRow("build a JSON number") << QByteArray(R"({"build": 13})") << "12" << false;
+    QTest::newRow("build with blanks around: an integer, compared")
+        << QByteArray(R"({"build": " 13 "})") << "12" << true;
+    QTest::newRow("build \"12a\"") << QByteArray(R"({"build": "12a"})") << "1" << false;
+    QTest::newRow("build empty") << QByteArray(R"({"build": ""})") << "1" << false;
+    QTest::newRow("build absent") << QByteArray(R"({"other": "13"})") << "1" << false;
+    QTest::newRow("installed build unknown")
+        << QByteArray(R"({"build": "13"})") << "Unknown" << false;
+}
+
+void TestMyApp::updateCheck()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, installed);
+    QFETCH(bool, notice);
+
+    Root root(document);
+    QVERIFY(root.ok);
+    root.installedBuild = installed;
+    root.run();
+    QTRY_COMPARE(root.packageInfoDelivered, 1);
+    QVERIFY(passFrame(root.app->window()));
+
+    if (!notice) {
+        QCOMPARE(root.notices.size(), 0);
+        return;
+    }
+    QCOMPARE(root.notices.size(), 1);
+    QCOMPARE(root.notices.first().text, expectedNotice);
+    QCOMPARE(root.notices.first().durationMs, 4000);
+    // Once for the run, however many frames and rebuilds follow.
+    root.app->window()->resize(640, 900);
+    root.app->homePage()->state().markNeedsBuild();
+    QTRY_VERIFY(root.showsPicture());
+    QVERIFY(passFrame(root.app->window()));
+    QCOMPARE(root.notices.size(), 1);
+}
+
+void TestMyApp::bakedBuildNumberIsTheInstalledOne_data()
+{
+    QTest::addColumn<int>("ahead");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("the baked build itself") << 0 << false;
+    QTest::newRow("one after the baked build") << 1 << true;
+}
+
+void TestMyApp::bakedBuildNumberIsTheInstalledOne()
+{
+#ifdef Q_OS_WIN
+    QSKIP("On Windows the number comes from the version resource, which tests do not carry");
+#endif
+    QFETCH(int, ahead);
+    QFETCH(bool, notice);
+    bool readable = false;
+    const qint64 baked = QByteArray(buildsettings::buildNumber).toLongLong(&readable);
+    QVERIFY(readable);
+
+    Root root(QStringLiteral(R"({"build": "%1"})").arg(baked + ahead).toUtf8());
+    QVERIFY(root.ok);
+    root.realPackageInfo = true;
+    root.run();
+    QTRY_COMPARE(root.packageInfoDelivered, 1);
+    QVERIFY(passFrame(root.app->window()));
+    QCOMPARE(root.notices.size(), notice ? 1 : 0);
+}
+
+void TestMyApp::packageInformationUnavailableStopsTheProcessing()
+{
+    Root root(QByteArray(R"({"update_url": "true", "url": "%OVERRIDE%", "build": "13"})"));
+    QVERIFY(root.ok);
+    root.packageInfoAvailable = false;
+    DebugCapture log;
+    root.run();
+    QTRY_COMPARE(root.packageInfoDelivered, 1);
+    QVERIFY(passFrame(root.app->window()));
+
+    // The document is kept, but neither acted upon nor checked.
+    QCOMPARE(root.state.remoteConfig()->value("build").toString(), QStringLiteral("13"));
+    QCOMPARE(root.state.pictureUrlTemplate, root.builtInTemplate());
+    QCOMPARE(newUrlLines(log), QStringList());
+    QCOMPARE(root.notices.size(), 0);
+}
+
+void TestMyApp::overrideServesFromTheNextPictureUrl()
+{
+    Root root(QByteArray(R"({"update_url": "true", "url": "%OVERRIDE%"})"));
+    QVERIFY(root.ok);
+    root.fake.setFault(Resource::Config, faultWith([](Fault &f) { f.hold = true; }));
+    DebugCapture log;
+    root.run();
+
+    // The start-up retrievals build their picture URLs while the document
+    // is still on its way.
+    QTRY_VERIFY(root.app->homePage() && root.app->homePage()->state().buildCount() >= 2);
+    QTRY_VERIFY(root.forecastView() && !root.forecastView()->isPending());
+    QVERIFY(!root.pictureUrls().isEmpty());
+    QVERIFY(root.pictureUrls().first().startsWith(root.builtInTemplate().section(u'?', 0, 0)));
+    const int builds = root.app->homePage()->state().buildCount();
+    const int pages = root.fake.requestCount(Resource::Page);
+
+    root.fake.releaseHeld(Resource::Config);
+    QTRY_COMPARE(newUrlLines(log).size(), 1);
+    QCOMPARE(root.state.pictureUrlTemplate, root.overrideTemplate());
+    // The override starts nothing of its own, and the built picture keeps
+    // its address.
+    settle();
+    QCOMPARE(root.app->homePage()->state().buildCount(), builds);
+    QCOMPARE(root.fake.requestCount(Resource::Page), pages);
+    for (const QString &url : root.pictureUrls())
+        QVERIFY2(!url.contains(QStringLiteral("via=config")), qPrintable(url));
+    QTRY_VERIFY(root.showsPicture());
+
+    // The next refresh takes the new address.
+    root.app->homePage()->state().markNeedsBuild();
+    QTRY_VERIFY(!root.pictureUrls().isEmpty() &&
+                root.pictureUrls().last().contains(QStringLiteral("via=config")));
+    QTRY_VERIFY(!root.forecastView()->isPending());
+    QVERIFY(root.showsPicture());
+}
+
+void TestMyApp::overrideThatIsNoWebAddressReadsNoFile()
+{
+    // A picture that exists on the disk, named by a file URL.
+    const QString picture =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/assets/images/app.png");
+    QVERIFY(QFile::exists(picture));
+    const QString url = QUrl::fromLocalFile(picture).toString();
+    Root root(QStringLiteral(R"({"update_url": "true", "url": "%1"})").arg(url).toUtf8());
+    QVERIFY(root.ok);
+    DebugCapture log;
+    root.run();
+    QTRY_COMPARE(newUrlLines(log), QStringList{QStringLiteral("New URL: ") + url});
+
+    root.app->homePage()->state().markNeedsBuild();
+    QTRY_VERIFY(root.forecastView()->shown() == Shown::ErrorMark);
+}
+
+void TestMyApp::noticeWaitsForAFrameAfterThePackageInformation()
+{
+    Root root(QByteArray(R"({"build": "13"})"));
+    QVERIFY(root.ok);
+    root.holdPackageInfo = true;
+    root.run();
+    QTRY_COMPARE(root.packageInfoRequests, 1);
+    QTRY_VERIFY(root.showsPicture());
+    QVERIFY(passFrame(root.app->window()));
+    QCOMPARE(root.notices.size(), 0);
+
+    // The window is idle when the information comes: nothing draws, and
+    // the check waits.
+    FrameCounter frames(root.app->window());
+    int paintsAtNotice = -1;
+    root.onNotice = [&] { paintsAtNotice = frames.paints; };
+    root.heldPackageInfo();
+    settle();
+    QCOMPARE(root.packageInfoDelivered, 1);
+    QCOMPARE(frames.requests, 0);
+    QCOMPARE(frames.paints, 0);
+    QCOMPARE(root.notices.size(), 0);
+
+    // The next frame, whoever asks for it, brings the notice, after it.
+    repaintAll(root.app->window());
+    QTRY_COMPARE(root.notices.size(), 1);
+    QVERIFY(paintsAtNotice > 0);
+    QCOMPARE(root.notices.first().text, expectedNotice);
 }
 
 QTEST_MAIN(TestMyApp)

@@ -61,16 +61,22 @@ void setDebugSink(DebugSink sink)
 }
 
 void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
-                  std::function<void(const QString &text)> done)
+                  std::function<void(const QString &text)> done,
+                  std::chrono::milliseconds transferTimeout)
 {
+    // Without a configuration server the URL is relative, and the client
+    // fails it like any other request that cannot be made.
     const QUrl url(configBaseUrl + QStringLiteral("info.kestrund.nimbrel") +
                    QStringLiteral(".json"));
-    http.createHttpClient().get(url, context, [done = std::move(done)](const HttpResult &result) {
-        if (result.failed || result.status != 200) {
-            done(QStringLiteral("{}"));
-            return;
-        }
-        const std::optional<QString> text = decodeBody(result.body, result.contentType);
-        done(text ? *text : QStringLiteral("{}"));
-    });
+    http.createHttpClient().get(
+        url, context,
+        [done = std::move(done)](const HttpResult &result) {
+            if (result.failed || result.status != 200) {
+                done(QStringLiteral("{}"));
+                return;
+            }
+            const std::optional<QString> text = decodeBody(result.body, result.contentType);
+            done(text ? *text : QStringLiteral("{}"));
+        },
+        transferTimeout);
 }

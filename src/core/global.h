@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <functional>
 
 class MyHttpOverrides;
@@ -20,7 +21,13 @@ QString debugStamp(qint64 micros);
 using DebugSink = std::function<void(const QString &line)>;
 void setDebugSink(DebugSink sink);
 
-// The remote configuration document's text, or "{}" after any failure.
+// A configuration server that stops sending is given up after this long, so
+// it holds back the first picture for a few seconds at most.
+inline constexpr std::chrono::milliseconds configFetchTimeout{5000};
+
+// The remote configuration document's text, or "{}" after any failure,
+// including a server that sends nothing for the transfer timeout.
 // Completes once, later, on the context's thread.
 void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
-                  std::function<void(const QString &text)> done);
+                  std::function<void(const QString &text)> done,
+                  std::chrono::milliseconds transferTimeout = configFetchTimeout);

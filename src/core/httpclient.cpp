@@ -91,7 +91,8 @@ HttpClient::HttpClient(QNetworkAccessManager *pool)
 {}
 
 void HttpClient::get(const QUrl &url, QObject *context,
-                     std::function<void(const HttpResult &)> done)
+                     std::function<void(const HttpResult &)> done,
+                     std::chrono::milliseconds transferTimeout)
 {
     if (!url.isValid() || url.isRelative()) {
         // Still later, like every other outcome, so callers see one order.
@@ -103,7 +104,10 @@ void HttpClient::get(const QUrl &url, QObject *context,
         });
         return;
     }
-    QNetworkReply *reply = pool->get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    if (transferTimeout.count() > 0)
+        request.setTransferTimeout(int(transferTimeout.count()));
+    QNetworkReply *reply = pool->get(request);
     const QMetaObject::Connection delivery =
         QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
             reply->deleteLater();

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -29,8 +30,10 @@ public:
     explicit HttpClient(QNetworkAccessManager *pool);
 
     // Sends no headers of our own. The continuation runs later, on the
-    // context's thread, and is dropped with the context.
-    void get(const QUrl &url, QObject *context, std::function<void(const HttpResult &)> done);
+    // context's thread, and is dropped with the context. A transfer timeout
+    // fails the request once no bytes have moved for that long; zero: none.
+    void get(const QUrl &url, QObject *context, std::function<void(const HttpResult &)> done,
+             std::chrono::milliseconds transferTimeout = {});
 
 private:
     QNetworkAccessManager *pool;

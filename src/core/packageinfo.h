@@ -23,3 +23,7 @@ std::pair<QString, QString> splitProductVersion(const QString &productVersion);
 // Reads the running program's information; completes later, on the
 // context's thread, with nothing when the platform cannot tell.
 void readPackageInfo(QObject *context, std::function<void(const std::optional<AppInfo> &)> done);
+
+// readPackageInfo, or a stand-in for it.
+using PackageInfoReader =
+    std::function<void(QObject *context, std::function<void(const std::optional<AppInfo> &)>)>;

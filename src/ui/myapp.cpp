@@ -7,11 +7,11 @@
 #include "global.h"
 #include "homepage.h"
 #include "imagecache.h"
+#include "nextframe.h"
 #include "theme.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QJsonDocument>
 #include <QLocale>
 #include <QMainWindow>
 #include <QTimer>
@@ -23,12 +23,13 @@ const QString catalogueKey = QStringLiteral("assets/cities.json");
 } // namespace
 
 MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, ServiceSettings settings,
-             QObject *parent)
+             RemoteConfigWiring remoteConfigWiring, QObject *parent)
     : QObject(parent)
     , http(http)
     , state(state)
     , images(images)
     , settings(std::move(settings))
+    , remoteConfigWiring(std::move(remoteConfigWiring))
 {}
 
 MyApp::~MyApp() = default;
@@ -44,8 +45,10 @@ void MyApp::build()
         return;
     built = true;
 
-    loadJSONData(http, settings.configBaseUrl, this,
-                 [this](const QString &text) { processRemoteConfig(text); });
+    loadJSONData(
+        http, settings.configBaseUrl, this,
+        [this](const QString &text) { processRemoteConfig(text); },
+        remoteConfigWiring.fetchTimeout);
     loadCatalogue();
 
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -77,6 +80,31 @@ void MyApp::loadCatalogue()
 
 void MyApp::processRemoteConfig(const QString &text)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    state.setRemoteConfig(document.isObject() ? document.object() : QJsonObject());
+    const QJsonObject config = decodeRemoteConfig(text);
+    state.setRemoteConfig(config);
+    // The override and the update check both wait for the program's own
+    // information: the check compares its build with the document's.
+    remoteConfigWiring.packageInfo(this, [this, config](const std::optional<AppInfo> &info) {
+        if (info)
+            packageInfoArrived(config, *info);
+    });
+}
+
+void MyApp::packageInfoArrived(const QJsonObject &config, const AppInfo &info)
+{
+    // Retrievals read the template when they build a picture URL, so the
+    // ones already past that point keep the built-in address.
+    if (const std::optional<QString> url = pictureUrlOverride(config)) {
+        state.pictureUrlTemplate = *url;
+        debugPrintEx(QStringLiteral("New URL: ") + *url);
+    }
+    runAfterNextFrame(mainWindow.get(), this, [this, config, installed = info.buildNumber] {
+        checkForUpdate(config, installed);
+    });
+}
+
+void MyApp::checkForUpdate(const QJsonObject &config, const QString &installedBuild)
+{
+    if (announcesNewerBuild(config, installedBuild) && remoteConfigWiring.notice)
+        remoteConfigWiring.notice(updateNoticeText, updateNoticeMs);
 }

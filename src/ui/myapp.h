@@ -1,8 +1,12 @@
 #pragma once
 
+#include "global.h"
+#include "packageinfo.h"
+#include "remoteconfig.h"
 #include "servicesettings.h"
 
 #include <QObject>
+#include <chrono>
 #include <memory>
 
 class AppState;
@@ -10,6 +14,18 @@ class ImageCache;
 class MyHomePage;
 class MyHttpOverrides;
 class QMainWindow;
+
+// What the remote configuration's processing reaches outside the program's
+// own state; tests stand in for each part.
+struct RemoteConfigWiring
+{
+    // Where the installed build number comes from.
+    PackageInfoReader packageInfo = readPackageInfo;
+    // How long the configuration server may stay silent.
+    std::chrono::milliseconds fetchTimeout = configFetchTimeout;
+    // Shows the new-version notice; unset, none is shown.
+    NoticeSink notice;
+};
 
 // The root of the program: title, theme, locale, the two loads at start and
 // the window with its only page. Built once per run.
@@ -20,7 +36,7 @@ class MyApp final : public QObject
 
 public:
     MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, ServiceSettings settings,
-          QObject *parent = nullptr);
+          RemoteConfigWiring remoteConfigWiring = {}, QObject *parent = nullptr);
     ~MyApp() override;
 
     // Attaches the root and schedules its build on the event loop.
@@ -35,11 +51,14 @@ private:
     void build();
     void loadCatalogue();
     void processRemoteConfig(const QString &text);
+    void packageInfoArrived(const QJsonObject &config, const AppInfo &info);
+    void checkForUpdate(const QJsonObject &config, const QString &installedBuild);
 
     MyHttpOverrides &http;
     AppState &state;
     ImageCache &images;
     const ServiceSettings settings;
+    RemoteConfigWiring remoteConfigWiring;
     std::unique_ptr<QMainWindow> mainWindow;
     MyHomePage *page = nullptr;
     bool built = false;

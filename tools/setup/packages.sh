@@ -1,8 +1,9 @@
 # Sourced by ./run and ./test: installs the Debian packages that are missing.
 
-# What building the program needs, and what running it needs on a desktop.
+# What building the program needs, and what running it needs on a desktop: the
+# colour emoji font draws the fire of the new-version notice in colour.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
-    fonts-dejavu-core)
+    fonts-dejavu-core fonts-noto-color-emoji)
 # What the test suite needs on top: the offscreen platform ships in qt6-qpa-plugins.
 test_packages=(xvfb xauth)
 
