@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scaffoldkey.h"
 #include "servicesettings.h"
 
 #include <QObject>
@@ -28,6 +29,8 @@ public:
 
     QMainWindow *window() const { return mainWindow.get(); }
     MyHomePage *homePage() const { return page; }
+    // Where the home page registers its frame.
+    const ScaffoldKey &frameKey() const { return scaffoldKey; }
 
     static QString title() { return QStringLiteral("Прогноз погоды"); }
 
@@ -40,6 +43,7 @@ private:
     AppState &state;
     ImageCache &images;
     const ServiceSettings settings;
+    ScaffoldKey scaffoldKey;
     std::unique_ptr<QMainWindow> mainWindow;
     MyHomePage *page = nullptr;
     bool built = false;
