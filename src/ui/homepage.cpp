@@ -1,12 +1,17 @@
 #include "homepage.h"
 
+#include "aboutdialog.h"
 #include "appstate.h"
 #include "assets.h"
 #include "firstframehold.h"
 #include "forecastview.h"
+#include "gestureshelp.h"
 #include "global.h"
 #include "imagecache.h"
+#include "legenddialog.h"
+#include "pageframe.h"
 #include "pictureview.h"
+#include "scaffoldkey.h"
 #include "theme.h"
 #include "zoomcontroller.h"
 #include "zoomview.h"
@@ -19,15 +24,12 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
 namespace {
 
 const QString legendAsset = QStringLiteral("assets/images/leg_um_ru_cbase_256.png");
-constexpr int menuButtonSize = 56;
-constexpr int menuButtonMargin = 16;
 
 // Three horizontal bars.
 QIcon menuIcon()
@@ -56,7 +58,6 @@ MyHomePage::~MyHomePage() = default;
 void MyHomePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    pageState->layOutMenuButton();
     // The first build is made by the first showing, with the size it found.
     if (pageState->builds > 0 && window()->size() != pageState->builtWindowSize)
         pageState->markNeedsBuild();
@@ -78,15 +79,19 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , clock(dependencies.clock)
     , retriever(dependencies.http, dependencies.settings.serviceBaseUrl, dependencies.state,
                 dependencies.images, dependencies.clock)
-    , body(new QWidget(&page))
+    , serviceSiteName(dependencies.settings.serviceSiteName)
+    , frame(new PageFrame(&page))
+    , body(new QWidget(frame))
     , legend(new ZoomView(body))
     , forecastColumn(new QWidget(body))
     , headerLine(new QLabel(forecastColumn))
-    , menu(new QToolButton(&page))
 {
     auto *pageLayout = new QVBoxLayout(&page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(body);
+    pageLayout->addWidget(frame);
+    frame->setBody(body);
+    if (dependencies.scaffoldKey)
+        dependencies.scaffoldKey->attach(frame);
 
     body->setAutoFillBackground(true);
     QPalette blue = body->palette();
@@ -118,22 +123,17 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     headerLine->setContentsMargins(4, 4, 4, 4);
     column->addWidget(headerLine);
 
-    menu->setIcon(menuIcon());
-    menu->setIconSize(QSize(24, 24));
-    menu->setToolTip(QStringLiteral("Меню"));
-    menu->setFixedSize(menuButtonSize, menuButtonSize);
-    menu->setCursor(Qt::PointingHandCursor);
-    menu->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px;"
-                                       " background: palette(button); }"
-                                       "QToolButton:hover { background: palette(midlight); }"
-                                       "QToolButton:pressed { background: palette(mid); }")
-                            .arg(menuButtonSize / 2));
-    connect(menu, &QToolButton::clicked, this, &MyHomePageState::menuMain);
+    frame->setFloatingButton(menuIcon(), QStringLiteral("Меню"));
+    connect(frame, &PageFrame::floatingButtonClicked, this, [this] { menuMain(*frame); });
 
     for (const QKeySequence &keys :
          {QKeySequence(Qt::Key_F5), QKeySequence(QStringLiteral("Ctrl+R"))}) {
         auto *shortcut = new QShortcut(keys, &page);
         connect(shortcut, &QShortcut::activated, this, &MyHomePageState::reload);
+    }
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto *shortcut = new QShortcut(keys, &page);
+        connect(shortcut, &QShortcut::activated, this, [this] { menuMain(*frame); });
     }
 
     // Made once; shown again at every build.
@@ -216,7 +216,6 @@ void MyHomePageState::build()
 
     headerLine->setText(QStringLiteral("Прогноз погоды на 48 часов для г. ") + appState.cityName);
     forecast();
-    layOutMenuButton();
 }
 
 ForecastView *MyHomePageState::forecast()
@@ -267,7 +266,68 @@ void MyHomePageState::reload()
     setState([] {});
 }
 
-void MyHomePageState::menuMain() {}
+QToolButton *MyHomePageState::menuButton() const
+{
+    return frame->floatingButton();
+}
+
+void MyHomePageState::menuMain(PageFrame &context)
+{
+    auto *menu = new MainMenu(appState.cityName);
+    connect(menu, &MainMenu::closeRequested, &context, &PageFrame::closeDialog);
+    connect(menu, &MainMenu::commandChosen, this, [this, &context](MainMenu::Command command) {
+        context.closeDialog();
+        runMenuCommand(command, context);
+    });
+    context.openDialog(menu);
+}
+
+void MyHomePageState::runMenuCommand(MainMenu::Command command, PageFrame &context)
+{
+    switch (command) {
+    case MainMenu::Command::SelectCity:
+        selectCity();
+        break;
+    case MainMenu::Command::ShowLegend:
+        msgLegend(context);
+        break;
+    case MainMenu::Command::Reload:
+        reload();
+        break;
+    case MainMenu::Command::ShowInfo:
+        showInfo();
+        break;
+    case MainMenu::Command::ShowAbout:
+        showAbout();
+        break;
+    }
+}
+
+void MyHomePageState::selectCity()
+{
+    // Until the city selection dialog exists, choosing a city only closes the menu.
+}
+
+void MyHomePageState::msgLegend(PageFrame &context)
+{
+    auto *legendDialog = new LegendDialog(legendPicture, std::make_shared<ZoomController>());
+    connect(legendDialog, &LegendDialog::closeRequested, &context, &PageFrame::closeDialog);
+    context.openDialog(legendDialog, LegendDialog::options());
+}
+
+void MyHomePageState::showInfo()
+{
+    auto *help = new GesturesHelp;
+    connect(help, &GesturesHelp::closeRequested, frame, &PageFrame::closeDialog);
+    frame->openDialog(help);
+}
+
+void MyHomePageState::showAbout()
+{
+    auto *about = new AboutDialog(AboutDialog::aboutText(serviceSiteName, appInfo.version));
+    connect(about, &AboutDialog::closeRequested, frame, &PageFrame::closeDialog);
+    frame->openDialog(about);
+}
 
 void MyHomePageState::toggleLegend()
 {
@@ -277,11 +337,4 @@ void MyHomePageState::toggleLegend()
         return;
     spareFlag = !spareFlag;
     legend->setVisible(!spareFlag);
-}
-
-void MyHomePageState::layOutMenuButton()
-{
-    menu->move(page.width() - menu->width() - menuButtonMargin,
-               page.height() - menu->height() - menuButtonMargin);
-    menu->raise();
 }

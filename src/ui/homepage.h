@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "mainmenu.h"
 #include "networkpicture.h"
 #include "packageinfo.h"
 #include "retrieval.h"
@@ -16,9 +17,11 @@ class ForecastView;
 class ImageCache;
 class MyHomePageState;
 class MyHttpOverrides;
+class PageFrame;
 class QLabel;
 class QScreen;
 class QToolButton;
+class ScaffoldKey;
 class ZoomController;
 class ZoomView;
 
@@ -29,6 +32,8 @@ struct HomePageDependencies
     ImageCache &images;
     ServiceSettings settings;
     Clock clock = systemClockMicros;
+    // Where the page registers its frame for code outside it; none when null.
+    ScaffoldKey *scaffoldKey = nullptr;
 };
 
 // The window's content: the header with the city, the forecast area and,
@@ -90,7 +95,8 @@ public:
     ForecastView *forecastView() const { return resultView; }
     ZoomView *legendPane() const { return legend; }
     QLabel *header() const { return headerLine; }
-    QToolButton *menuButton() const { return menu; }
+    PageFrame *pageFrame() const { return frame; }
+    QToolButton *menuButton() const;
     int buildCount() const { return builds; }
 
 private:
@@ -103,27 +109,34 @@ private:
     void initPackageInfo();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     void reload();
-    void menuMain();
     void toggleLegend();
-    void layOutMenuButton();
     // Rebuilds when the window's screen, or its scale or logical DPI, really changed.
     void watchDisplayMetrics();
     void followScreen(QScreen *screen);
     void checkDisplayMetrics();
+
+    // The menu and its commands: each builds its dialog and hands it to the page's frame.
+    void menuMain(PageFrame &context);
+    void runMenuCommand(MainMenu::Command command, PageFrame &context);
+    void selectCity();
+    void msgLegend(PageFrame &context);
+    void showInfo();
+    void showAbout();
 
     MyHomePage &page;
     AppState &appState;
     ImageCache &images;
     Clock clock;
     ForecastRetriever retriever;
+    const QString serviceSiteName;
 
+    PageFrame *frame;
     QWidget *body;
     ZoomView *legend;
     QWidget *forecastColumn;
     QLabel *headerLine;
     ForecastView *resultView = nullptr;
     bool resultViewLandscape = false;
-    QToolButton *menu;
 
     // The page is active from its first showing: the window's first activation
     // is no return to it.

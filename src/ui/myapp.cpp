@@ -60,8 +60,9 @@ void MyApp::build()
     mainWindow->setWindowIcon(QIcon(assetPath(QStringLiteral("assets/images/app.png"))));
     mainWindow->resize(1100, 760);
     firstframehold::attach(mainWindow.get());
-    page = new MyHomePage(title(), HomePageDependencies{http, state, images, settings},
-                          mainWindow.get());
+    HomePageDependencies dependencies{http, state, images, settings};
+    dependencies.scaffoldKey = &scaffoldKey;
+    page = new MyHomePage(title(), std::move(dependencies), mainWindow.get());
     mainWindow->setCentralWidget(page);
     page->state().initState();
 }

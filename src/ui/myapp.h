@@ -3,6 +3,7 @@
 #include "global.h"
 #include "packageinfo.h"
 #include "remoteconfig.h"
+#include "scaffoldkey.h"
 #include "servicesettings.h"
 
 #include <QObject>
@@ -44,6 +45,8 @@ public:
 
     QMainWindow *window() const { return mainWindow.get(); }
     MyHomePage *homePage() const { return page; }
+    // Where the home page registers its frame.
+    const ScaffoldKey &frameKey() const { return scaffoldKey; }
 
     static QString title() { return QStringLiteral("Прогноз погоды"); }
 
@@ -59,6 +62,7 @@ private:
     ImageCache &images;
     const ServiceSettings settings;
     RemoteConfigWiring remoteConfigWiring;
+    ScaffoldKey scaffoldKey;
     std::unique_ptr<QMainWindow> mainWindow;
     MyHomePage *page = nullptr;
     bool built = false;

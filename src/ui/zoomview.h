@@ -102,6 +102,8 @@ public:
     double maximumScale() const { return maxScale; }
     void setPanEnabled(bool enabled);
     void setZoomEnabled(bool enabled);
+    bool isPanEnabled() const { return panEnabled; }
+    bool isZoomEnabled() const { return zoomEnabled; }
 
     // Zooms to scale (within the range) keeping the content point under anchor in place; not
     // reported as an interaction.

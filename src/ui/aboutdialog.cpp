@@ -1,0 +1,56 @@
+#include "aboutdialog.h"
+
+#include "assetpicture.h"
+#include "dialogbutton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+AboutDialog::AboutDialog(const QString &text, QWidget *parent)
+    : QWidget(parent)
+    , pictureBox(makeAssetPicture(QStringLiteral("assets/images/app.png"), 64, this))
+    , textBlock(new QLabel(text, this))
+    , ok(makeDialogButton(QStringLiteral("OK"), this))
+{
+    textBlock->setTextFormat(Qt::PlainText);
+    textBlock->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    textBlock->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    textBlock->setCursor(Qt::IBeamCursor);
+    connect(ok, &QAbstractButton::clicked, this, &AboutDialog::closeRequested);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addSpacing(20);
+    column->addWidget(pictureBox, 0, Qt::AlignHCenter);
+    column->addSpacing(5);
+    column->addWidget(textBlock, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    column->addWidget(ok, 0, Qt::AlignRight);
+}
+
+AboutDialog::~AboutDialog() = default;
+
+QString AboutDialog::aboutText(const QString &serviceSiteName, const QString &version)
+{
+    // Only this line's "%s" is the placeholder: a "%s" in the site's name stays as it is, and
+    // the version is put in once, never read again for placeholders of its own.
+    QString versionLine = QStringLiteral("Версия %s");
+    versionLine.replace(versionLine.indexOf(QLatin1String("%s")), 2, version);
+
+    return QStringList{
+        QStringLiteral("Прогноз погоды в Калининградской области РФ,"),
+        QStringLiteral("республике Беларусь и республике Польша"),
+        QStringLiteral("по данным сайта ") + serviceSiteName,
+        QString(),
+        versionLine,
+        QString(),
+        QStringLiteral("Программа «Прогноз погоды»."),
+        QStringLiteral("Прогнозы и графики метеограмм предоставляет сайт ") + serviceSiteName +
+            u'.',
+        QStringLiteral("Распространяется по лицензии MIT."),
+    }
+        .join(u'\n');
+}

@@ -1,0 +1,47 @@
+#include "gestureshelp.h"
+
+#include "assetpicture.h"
+#include "dialogbutton.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+GesturesHelp::GesturesHelp(QWidget *parent)
+    : QWidget(parent)
+    , pictureBox(makeAssetPicture(QStringLiteral("assets/images/info.png"), 64, this))
+    , headingLabel(new QLabel(QStringLiteral("Справка по жестам"), this))
+    , ok(makeDialogButton(QStringLiteral("OK"), this))
+{
+    QFont headingFont = headingLabel->font();
+    headingFont.setBold(true);
+    headingLabel->setFont(headingFont);
+    connect(ok, &QAbstractButton::clicked, this, &GesturesHelp::closeRequested);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addSpacing(20);
+    column->addWidget(pictureBox, 0, Qt::AlignHCenter);
+    column->addSpacing(5);
+    column->addWidget(headingLabel, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    const QString texts[] = {
+        QStringLiteral("Двойной тап по графику прогноза погоды - убрать/показать легенду"),
+        QStringLiteral("Свайп вниз - обновить прогноз погоды"),
+        QStringLiteral("Щипок двумя пальцами - увеличить/уменьшить график прогноза погоды"),
+    };
+    for (const QString &text : texts) {
+        if (!gestureLines.isEmpty())
+            column->addSpacing(5);
+        auto *line = new QLabel(text, this);
+        line->setTextFormat(Qt::PlainText);
+        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        column->addWidget(line);
+        gestureLines.append(line);
+    }
+    column->addSpacing(20);
+    column->addWidget(ok, 0, Qt::AlignRight);
+}
+
+GesturesHelp::~GesturesHelp() = default;

@@ -1,0 +1,58 @@
+#include "legenddialog.h"
+
+#include "assets.h"
+#include "pictureview.h"
+#include "zoomcontroller.h"
+#include "zoomview.h"
+
+#include <QVBoxLayout>
+
+LegendDialog::LegendDialog(const QImage &legend, std::shared_ptr<ZoomController> controller,
+                           QWidget *parent)
+    : QWidget(parent)
+    , zoom(new ZoomView(this))
+    , picture(new PictureView)
+{
+    zoom->setScaleRange(minimumScale, maximumScale);
+    zoom->setPanEnabled(true);
+    zoom->setZoomEnabled(true);
+    zoom->setController(std::move(controller));
+    zoom->setContent(picture);
+    // Only a tap is heard: the legend's zoom and pan concern nobody else.
+    connect(zoom, &ZoomView::tapped, this, &LegendDialog::closeRequested);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(zoom);
+
+    if (!legend.isNull()) {
+        setLegend(legend);
+        return;
+    }
+    readAssetImage(QStringLiteral("assets/images/leg_um_ru_cbase_256.png"), this,
+                   [this](const std::optional<QImage> &image) {
+                       if (image)
+                           setLegend(*image);
+                   });
+}
+
+LegendDialog::~LegendDialog() = default;
+
+DialogOptions LegendDialog::options()
+{
+    DialogOptions options;
+    options.look = DialogOptions::Look{QColor::fromRgba(0xFFFDF9EE), 5, Qt::black, 0};
+    options.fillKeepingAspect = true;
+    return options;
+}
+
+QSize LegendDialog::sizeHint() const
+{
+    return picture->image().size();
+}
+
+void LegendDialog::setLegend(const QImage &legend)
+{
+    picture->setImage(legend);
+    updateGeometry();
+}

@@ -1,0 +1,13 @@
+#include "scaffoldkey.h"
+
+#include "pageframe.h"
+
+void ScaffoldKey::attach(PageFrame *newFrame)
+{
+    frame = newFrame;
+}
+
+PageFrame *ScaffoldKey::currentFrame() const
+{
+    return frame.data();
+}
