@@ -6,7 +6,6 @@
 #include "imagecache.h"
 #include "myapp.h"
 
-#include <QJsonArray>
 #include <QMainWindow>
 #include <QTest>
 
@@ -66,7 +65,8 @@ void TestMyApp::startsOnceWithItsTwoLoads()
     QTRY_VERIFY(root.state.remoteConfig().has_value());
     QCOMPARE(root.state.remoteConfig()->value("build").toString(), QStringLiteral("7"));
     QTRY_VERIFY(root.state.citiesData.has_value());
-    QVERIFY(!root.state.citiesData->value("cities").toArray().isEmpty());
+    QVERIFY(root.state.citiesData->cities.has_value());
+    QVERIFY(!root.state.citiesData->cities->isEmpty());
 
     // Later builds of the page load neither again.
     const int pages = root.fake.requestCount(Resource::Page);
