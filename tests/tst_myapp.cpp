@@ -5,8 +5,10 @@
 #include "httpclient.h"
 #include "imagecache.h"
 #include "myapp.h"
+#include "testsupport.h"
 
 #include <QMainWindow>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -43,6 +45,9 @@ class TestMyApp final : public QObject
     Q_OBJECT
 
 private slots:
+    // The saved location is read from Qt's test folder, never the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void startsOnceWithItsTwoLoads();
     void configurationFailureGivesAnEmptyOne_data();
     void configurationFailureGivesAnEmptyOne();
@@ -52,6 +57,9 @@ void TestMyApp::startsOnceWithItsTwoLoads()
 {
     Root root(QByteArray(R"({"build": "7", "other": true})"));
     QVERIFY(root.ok);
+    QVERIFY(MyApp::preferencesFolder().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+    DebugCapture log;
     firstframehold::hold();
     root.app->run();
     root.app->run();
@@ -67,6 +75,8 @@ void TestMyApp::startsOnceWithItsTwoLoads()
     QTRY_VERIFY(root.state.citiesData.has_value());
     QVERIFY(root.state.citiesData->cities.has_value());
     QVERIFY(!root.state.citiesData->cities->isEmpty());
+    // The page reads the saved location from the store the root made.
+    QTRY_COMPARE(log.messages().filter(QStringLiteral("_loadPreferences(): ")).size(), 1);
 
     // Later builds of the page load neither again.
     const int pages = root.fake.requestCount(Resource::Page);

@@ -2,11 +2,13 @@
 
 #include "appstate.h"
 #include "assets.h"
+#include "catalogue.h"
 #include "firstframehold.h"
 #include "forecastview.h"
 #include "global.h"
 #include "imagecache.h"
 #include "pictureview.h"
+#include "preferences.h"
 #include "retrieval.h"
 #include "theme.h"
 #include "zoomcontroller.h"
@@ -77,6 +79,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , appState(dependencies.state)
     , images(dependencies.images)
     , clock(dependencies.clock)
+    , preferences(dependencies.preferences)
     , meteoService(dependencies.http, dependencies.settings.serviceBaseUrl, dependencies.state,
                    dependencies.clock)
     , body(new QWidget(&page))
@@ -149,6 +152,7 @@ MyHomePageState::~MyHomePageState() = default;
 void MyHomePageState::initState()
 {
     initPackageInfo();
+    loadPreferences();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &MyHomePageState::didChangeAppLifecycleState);
     firstframehold::release();
@@ -244,6 +248,53 @@ void MyHomePageState::initPackageInfo()
     readPackageInfo(this, [this](const std::optional<AppInfo> &info) {
         if (info)
             setState([this, info] { appInfo = *info; });
+    });
+}
+
+void MyHomePageState::loadPreferences()
+{
+    if (!preferences)
+        return;
+    preferences->request(this, [this](PreferencesStore *store) {
+        if (!store)
+            return;
+        setState([this, store] {
+            appState.cityName = store->getString(PreferenceKey::City).value_or(appState.cityName);
+            appState.gridRow = store->getString(PreferenceKey::Row).value_or(appState.gridRow);
+            appState.gridCol = store->getString(PreferenceKey::Col).value_or(appState.gridCol);
+            const auto stored = [store](PreferenceKey key) {
+                return store->getString(key).value_or(QStringLiteral("null"));
+            };
+            debugPrintEx(QStringLiteral("_loadPreferences(): ") + stored(PreferenceKey::City) +
+                         QStringLiteral(", ") + stored(PreferenceKey::Row) + QStringLiteral(", ") +
+                         stored(PreferenceKey::Col));
+        });
+    });
+}
+
+void MyHomePageState::savePreferences()
+{
+    if (!preferences)
+        return;
+    preferences->request(this, [this](PreferencesStore *store) {
+        if (!store)
+            return;
+        store->setString(PreferenceKey::City, appState.cityName);
+        store->setString(PreferenceKey::Row, appState.gridRow);
+        store->setString(PreferenceKey::Col, appState.gridCol);
+        debugPrintEx(QStringLiteral("_savePreferences(): ") + appState.cityName +
+                     QStringLiteral(", ") + appState.gridRow + QStringLiteral(", ") +
+                     appState.gridCol);
+    });
+}
+
+void MyHomePageState::chooseCity(const CityEntry &entry)
+{
+    setState([this, &entry] {
+        appState.cityName = entry.name;
+        appState.gridRow = entry.row;
+        appState.gridCol = entry.col;
+        savePreferences();
     });
 }
 

@@ -12,10 +12,12 @@
 #include <memory>
 
 class AppState;
+struct CityEntry;
 class ForecastView;
 class ImageCache;
 class MyHomePageState;
 class MyHttpOverrides;
+class Preferences;
 class QLabel;
 class QToolButton;
 class Retrieval;
@@ -29,6 +31,8 @@ struct HomePageDependencies
     ImageCache &images;
     ServiceSettings settings;
     Clock clock = systemClockMicros;
+    // Where the location is kept between runs; none: it is not kept.
+    Preferences *preferences = nullptr;
 };
 
 // The window's content: the header with the city, the forecast area and,
@@ -75,6 +79,10 @@ public:
     // Runs the step at once, then marks the page.
     void setState(const std::function<void()> &step);
 
+    // Makes the entry the current location, all three values from it, and
+    // saves it.
+    void chooseCity(const CityEntry &entry);
+
     // The initial one has no address and can never be loaded.
     NetworkPictureRef forecastPicture = std::make_shared<NetworkPicture>(QString());
     QImage legendPicture;
@@ -99,6 +107,8 @@ private:
     ForecastView *forecast();
     std::shared_ptr<Retrieval> getPage();
     void initPackageInfo();
+    void loadPreferences();
+    void savePreferences();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     void reload();
     void menuMain();
@@ -109,6 +119,7 @@ private:
     AppState &appState;
     ImageCache &images;
     Clock clock;
+    Preferences *preferences;
     MeteoService meteoService;
 
     QWidget *body;

@@ -7,6 +7,7 @@
 #include "global.h"
 #include "homepage.h"
 #include "imagecache.h"
+#include "preferences.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QMainWindow>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -29,6 +31,7 @@ MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, Service
     , state(state)
     , images(images)
     , settings(std::move(settings))
+    , preferences(std::make_unique<Preferences>(preferencesFolder()))
 {}
 
 MyApp::~MyApp() = default;
@@ -57,10 +60,20 @@ void MyApp::build()
     mainWindow->setWindowIcon(QIcon(assetPath(QStringLiteral("assets/images/app.png"))));
     mainWindow->resize(1100, 760);
     firstframehold::attach(mainWindow.get());
-    page = new MyHomePage(title(), HomePageDependencies{http, state, images, settings},
-                          mainWindow.get());
+    page = new MyHomePage(
+        title(),
+        HomePageDependencies{http, state, images, settings, systemClockMicros, preferences.get()},
+        mainWindow.get());
     mainWindow->setCentralWidget(page);
     page->state().initState();
+}
+
+QString MyApp::preferencesFolder()
+{
+    // The generic folder, not the per-application one, so that every build
+    // of the program finds the same location whatever its executable's name.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/meteogram");
 }
 
 void MyApp::loadCatalogue()

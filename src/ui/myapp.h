@@ -9,6 +9,7 @@ class AppState;
 class ImageCache;
 class MyHomePage;
 class MyHttpOverrides;
+class Preferences;
 class QMainWindow;
 
 // The root of the program: title, theme, locale, the two loads at start and
@@ -30,6 +31,8 @@ public:
     MyHomePage *homePage() const { return page; }
 
     static QString title() { return QStringLiteral("Прогноз погоды"); }
+    // The user's own folder for the saved location.
+    static QString preferencesFolder();
 
 private:
     void build();
@@ -40,6 +43,8 @@ private:
     AppState &state;
     ImageCache &images;
     const ServiceSettings settings;
+    // Outlives the page, which hands it requests until it goes.
+    std::unique_ptr<Preferences> preferences;
     std::unique_ptr<QMainWindow> mainWindow;
     MyHomePage *page = nullptr;
     bool built = false;
