@@ -1,4 +1,6 @@
 #include "appstate.h"
+#include "cityorder.h"
+#include "cityselectiondialog.h"
 #include "fakemeteoservice.h"
 #include "firstframehold.h"
 #include "homepage.h"
@@ -7,10 +9,12 @@
 #include "preferences.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -121,6 +125,8 @@ private slots:
     void aChoiceIsSavedAndComesBackAtTheNextRun();
     void choosingTheCurrentCityStillSavesAndRetrieves();
     void storeThatCannotBeOpenedChangesNothing();
+    void theListChangesTheLocationOnlyByAChoice_data();
+    void theListChangesTheLocationOnlyByAChoice();
 };
 
 void TestSavedLocation::firstRunKeepsTheDefaultAndStillRebuilds()
@@ -268,6 +274,82 @@ void TestSavedLocation::storeThatCannotBeOpenedChangesNothing()
     QCoreApplication::processEvents();
     QVERIFY(run.messages("_savePreferences").isEmpty());
     QVERIFY(run.messages("<!>").isEmpty());
+}
+
+void TestSavedLocation::theListChangesTheLocationOnlyByAChoice_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("chosen");
+
+    QTest::newRow("OK") << "OK" << false;
+    QTest::newRow("Esc") << "Esc" << false;
+    QTest::newRow("closed from outside") << "outside" << false;
+    QTest::newRow("a tap on a city") << "tap" << true;
+}
+
+void TestSavedLocation::theListChangesTheLocationOnlyByAChoice()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, chosen);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Run run(dir.path());
+    QVERIFY(run.ok);
+    run.state.citiesData = decodeCatalogue(QStringLiteral(R"({"cities": [
+        {"col": "262", "row": "326", "name": "Советск"},
+        {"name": "Гусев", "col": "267", "row": "339"},
+        {"name": "Неполный", "row": "1"}]})")
+                                               .toUtf8())
+                               .document;
+    run.start();
+    QTRY_VERIFY(run.home().buildCount() > run.buildsAtLoad && run.buildsAtLoad > 0);
+    const int builds = run.home().buildCount();
+    run.lines.clear();
+
+    // Wired the way the page's dialog host wires it.
+    auto *list = new CitySelectionDialog(citiesForSelection(run.state.citiesData),
+                                         run.state.cityName, &run.window);
+    const QStringList built = run.lines;
+    QCOMPARE(built.size(), 3);
+    QVERIFY(built.at(0).startsWith(u'['));
+    QVERIFY(built.at(0).endsWith("] <!> City list: 1 of 3 catalogue entries left out: not an "
+                                 "object with a text \"name\", \"row\" and \"col\""));
+    QCOMPARE(built.mid(1),
+             QStringList({" List<dynamic> [...] = {name: Гусев, col: 267, row: 339}",
+                          " List<dynamic> [...] = {col: 262, row: 326, name: Советск}"}));
+    list->setWindowFlag(Qt::Dialog);
+    connect(list, &CitySelectionDialog::citySelected, &run.home(), &MyHomePageState::chooseCity);
+    connect(list, &CitySelectionDialog::closeRequested, list, &QObject::deleteLater);
+    list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+
+    QPointer<CitySelectionDialog> open(list);
+    if (how == QLatin1String("OK"))
+        QTest::mouseClick(list->okButton(), Qt::LeftButton);
+    else if (how == QLatin1String("Esc"))
+        QTest::keyClick(list, Qt::Key_Escape);
+    else if (how == QLatin1String("outside"))
+        delete list;
+    else
+        QTest::mouseClick(list->entryButton(1), Qt::LeftButton);
+    QTRY_VERIFY(!open);
+
+    QCOMPARE(run.state.cityName,
+             chosen ? QStringLiteral("Советск") : QStringLiteral("Калининград"));
+    QCOMPARE(run.state.gridRow, chosen ? QStringLiteral("326") : QStringLiteral("339"));
+    QCOMPARE(run.state.gridCol, chosen ? QStringLiteral("262") : QStringLiteral("241"));
+    if (chosen) {
+        QTRY_COMPARE(run.messages("_savePreferences"),
+                     QStringList{"_savePreferences(): Советск, 326, 262"});
+        QTRY_COMPARE(run.requestsFor("326", "262"), 1);
+    } else {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(run.home().buildCount(), builds);
+        QVERIFY(run.messages("_savePreferences").isEmpty());
+        QVERIFY(!QFile::exists(run.preferences.filePath()));
+    }
 }
 
 QTEST_MAIN(TestSavedLocation)
