@@ -17,7 +17,9 @@ for _ in $(seq 100); do
 done
 
 status=0
-timeout 5 "$bin/meteogram-smoke" 2> "$work/app.log" || status=$?
+# A configuration folder of its own: the saved location of whoever runs the
+# tests stays out of it, and the first run finds an empty store.
+XDG_CONFIG_HOME="$work/config" timeout 5 "$bin/meteogram-smoke" 2> "$work/app.log" || status=$?
 cat "$work/app.log"
 # The program runs until its window is closed: the time limit ends it.
 [ "$status" -eq 124 ] || { echo "the program ended by itself with status $status"; exit 1; }
@@ -30,3 +32,4 @@ expect "-> getPage\(mainpage\):  $base/um/php/meteorogram_map_um\.php\?ntype=0u&
 expect "-> getPage\(forecast\):  $base/um/metco/mgram_pict\.php\?ntype=0u&fdate=2026121606&row=339&col=241&lang=en&dummy=[0-9]+"
 expect "-> Forecast width:  540"
 expect "-> Mask: assets/images/mgram_mask_540\.png"
+expect "_loadPreferences\(\): null, null, null"

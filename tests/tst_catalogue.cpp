@@ -9,6 +9,10 @@ class TestCatalogue final : public QObject
 private slots:
     void decodeCatalogue_data();
     void decodeCatalogue();
+    void citiesArray_data();
+    void citiesArray();
+    void entryKeepsTheCataloguesMemberOrder_data();
+    void entryKeepsTheCataloguesMemberOrder();
 };
 
 void TestCatalogue::decodeCatalogue_data()
@@ -40,6 +44,79 @@ void TestCatalogue::decodeCatalogue()
         ::decodeCatalogue(present ? std::optional<QByteArray>(bytes) : std::nullopt);
     QCOMPARE(reading.document.has_value(), decodes);
     QCOMPARE(reading.error.isEmpty(), decodes);
+}
+
+void TestCatalogue::citiesArray_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("elements");
+
+    QTest::newRow("no cities member") << QByteArray(R"({"towns": []})") << -1;
+    QTest::newRow("cities that is an object") << QByteArray(R"({"cities": {}})") << -1;
+    QTest::newRow("cities that is a text") << QByteArray(R"({"cities": "Гусев"})") << -1;
+    QTest::newRow("an empty array") << QByteArray(R"({"cities": []})") << 0;
+    QTest::newRow("every element kept, malformed ones too")
+        << QByteArray(R"({"cities": [{"name": "Гусев"}, 5, "x", null, []]})") << 5;
+}
+
+void TestCatalogue::citiesArray()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, elements);
+
+    const CatalogueReading reading = ::decodeCatalogue(bytes);
+    QVERIFY(reading.document);
+    QCOMPARE(reading.document->cities.has_value(), elements >= 0);
+    if (elements >= 0)
+        QCOMPARE(reading.document->cities->size(), elements);
+}
+
+void TestCatalogue::entryKeepsTheCataloguesMemberOrder_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("textForm");
+
+    QTest::newRow("the catalogue's own order")
+        << QStringLiteral(R"({"cities": [{"name": "Калининград", "row": "339", "col": "241"}]})")
+               .toUtf8()
+        << QStringLiteral("{name: Калининград, row: 339, col: 241}");
+    QTest::newRow("an unusual order is not sorted")
+        << QStringLiteral(R"({"cities": [{"col": "241", "name": "Калининград", "row": "339"}]})")
+               .toUtf8()
+        << QStringLiteral("{col: 241, name: Калининград, row: 339}");
+    QTest::newRow("other members shown in place, each in its form")
+        << QByteArray(R"({"cities": [{"zone": 3, "name": "A", "row": "1", "v": [1, "x", null,
+            true, 1.5, 2.0], "o": {"a": "t", "b": 1}, "col": "2"}]})")
+        << QStringLiteral("{zone: 3, name: A, row: 1, v: [1, x, null, true, 1.5, 2], "
+                          "o: {a: t, b: 1}, col: 2}");
+    QTest::newRow("escaped member names and values")
+        << QByteArray(R"({"cities": [{"r\u006fw": "1", "col": "2", "name": "a\"b\\c]}"}]})")
+        << QStringLiteral("{row: 1, col: 2, name: a\"b\\c]}}");
+    QTest::newRow("a repeated member keeps its first place and its last value")
+        << QByteArray(R"({"cities": [{"name": "A", "row": "1", "name": "B", "col": "2"}]})")
+        << QStringLiteral("{name: B, row: 1, col: 2}");
+    QTest::newRow("the last cities array is the one that counts")
+        << QByteArray(R"({"cities": [{"row": "9", "name": "X", "col": "9"}],
+                         "cities": [{"col": "2", "row": "1", "name": "Y"}]})")
+        << QStringLiteral("{col: 2, row: 1, name: Y}");
+    QTest::newRow("lookalikes elsewhere in the document are skipped")
+        << QByteArray(R"({"meta": {"cities": [{"b": 1, "a": 2}]}, "s": "\"cities\": [{",
+                         "list": [{"x": "]"}, [[]], {}], "cities": [
+                         {"row": "1", "col": "2", "name": "Z"}], "after": {"cities": 1}})")
+        << QStringLiteral("{row: 1, col: 2, name: Z}");
+}
+
+void TestCatalogue::entryKeepsTheCataloguesMemberOrder()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, textForm);
+
+    const CatalogueReading reading = ::decodeCatalogue(bytes);
+    QVERIFY(reading.document && reading.document->cities);
+    QCOMPARE(reading.document->cities->size(), 1);
+    const std::optional<CityEntry> entry = cityEntryOf(reading.document->cities->first());
+    QVERIFY(entry);
+    QCOMPARE(entry->textForm, textForm);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

@@ -85,7 +85,7 @@ void TestMenu::commandClosesTheMenuThenRunsOneOperation_data()
     QTest::addColumn<QString>("opens");
     QTest::addColumn<int>("rebuilds");
 
-    QTest::newRow("city choice is not wired yet: it only closes") << 0 << QString() << 0;
+    QTest::newRow("city choice opens the city list") << 0 << "open CitySelectionDialog" << 0;
     QTest::newRow("legend") << 1 << "open LegendDialog" << 0;
     QTest::newRow("refresh rebuilds once, opens nothing") << 2 << QString() << 1;
     QTest::newRow("gestures help") << 3 << "open GesturesHelp" << 0;

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -175,6 +176,9 @@ class TestMyApp final : public QObject
     Q_OBJECT
 
 private slots:
+    // The saved location is read from Qt's test folder, never the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void startsOnceWithItsTwoLoads();
     void configurationFailureGivesAnEmptyOne_data();
     void configurationFailureGivesAnEmptyOne();
@@ -194,6 +198,9 @@ void TestMyApp::startsOnceWithItsTwoLoads()
 {
     Root root(QByteArray(R"({"build": "7", "other": true})"));
     QVERIFY(root.ok);
+    QVERIFY(MyApp::preferencesFolder().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+    DebugCapture log;
     root.run();
     root.app->run();
     // Built on the event loop, not during run().
@@ -206,7 +213,10 @@ void TestMyApp::startsOnceWithItsTwoLoads()
     QTRY_VERIFY(root.state.remoteConfig().has_value());
     QCOMPARE(root.state.remoteConfig()->value("build").toString(), QStringLiteral("7"));
     QTRY_VERIFY(root.state.citiesData.has_value());
-    QVERIFY(!root.state.citiesData->value("cities").toArray().isEmpty());
+    QVERIFY(root.state.citiesData->cities.has_value());
+    QVERIFY(!root.state.citiesData->cities->isEmpty());
+    // The page reads the saved location from the store the root made.
+    QTRY_COMPARE(log.messages().filter(QStringLiteral("_loadPreferences(): ")).size(), 1);
 
     // Later builds of the page load neither again.
     const int pages = root.fake.requestCount(Resource::Page);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -25,7 +27,7 @@ public:
     QString forecastDate;
     QString dummyStamp;
     int forecastWidth = 0;
-    std::optional<QJsonObject> citiesData;
+    std::optional<CitiesData> citiesData;
 
     const std::optional<QJsonObject> &remoteConfig() const { return config; }
     // Written once per run; views that wait for it hear about it.

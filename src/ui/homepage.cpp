@@ -3,6 +3,9 @@
 #include "aboutdialog.h"
 #include "appstate.h"
 #include "assets.h"
+#include "catalogue.h"
+#include "cityorder.h"
+#include "cityselectiondialog.h"
 #include "firstframehold.h"
 #include "forecastview.h"
 #include "gestureshelp.h"
@@ -11,6 +14,7 @@
 #include "legenddialog.h"
 #include "pageframe.h"
 #include "pictureview.h"
+#include "preferences.h"
 #include "scaffoldkey.h"
 #include "theme.h"
 #include "zoomcontroller.h"
@@ -77,6 +81,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , appState(dependencies.state)
     , images(dependencies.images)
     , clock(dependencies.clock)
+    , preferences(dependencies.preferences)
     , retriever(dependencies.http, dependencies.settings.serviceBaseUrl, dependencies.state,
                 dependencies.images, dependencies.clock)
     , serviceSiteName(dependencies.settings.serviceSiteName)
@@ -148,6 +153,7 @@ MyHomePageState::~MyHomePageState() = default;
 void MyHomePageState::initState()
 {
     initPackageInfo();
+    loadPreferences();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &MyHomePageState::didChangeAppLifecycleState);
     firstframehold::release();
@@ -250,6 +256,53 @@ void MyHomePageState::initPackageInfo()
     });
 }
 
+void MyHomePageState::loadPreferences()
+{
+    if (!preferences)
+        return;
+    preferences->request(this, [this](PreferencesStore *store) {
+        if (!store)
+            return;
+        setState([this, store] {
+            appState.cityName = store->getString(PreferenceKey::City).value_or(appState.cityName);
+            appState.gridRow = store->getString(PreferenceKey::Row).value_or(appState.gridRow);
+            appState.gridCol = store->getString(PreferenceKey::Col).value_or(appState.gridCol);
+            const auto stored = [store](PreferenceKey key) {
+                return store->getString(key).value_or(QStringLiteral("null"));
+            };
+            debugPrintEx(QStringLiteral("_loadPreferences(): ") + stored(PreferenceKey::City) +
+                         QStringLiteral(", ") + stored(PreferenceKey::Row) + QStringLiteral(", ") +
+                         stored(PreferenceKey::Col));
+        });
+    });
+}
+
+void MyHomePageState::savePreferences()
+{
+    if (!preferences)
+        return;
+    preferences->request(this, [this](PreferencesStore *store) {
+        if (!store)
+            return;
+        store->setString(PreferenceKey::City, appState.cityName);
+        store->setString(PreferenceKey::Row, appState.gridRow);
+        store->setString(PreferenceKey::Col, appState.gridCol);
+        debugPrintEx(QStringLiteral("_savePreferences(): ") + appState.cityName +
+                     QStringLiteral(", ") + appState.gridRow + QStringLiteral(", ") +
+                     appState.gridCol);
+    });
+}
+
+void MyHomePageState::chooseCity(const CityEntry &entry)
+{
+    setState([this, &entry] {
+        appState.cityName = entry.name;
+        appState.gridRow = entry.row;
+        appState.gridCol = entry.col;
+        savePreferences();
+    });
+}
+
 void MyHomePageState::didChangeAppLifecycleState(Qt::ApplicationState state)
 {
     if (state == lifecycleState)
@@ -305,7 +358,11 @@ void MyHomePageState::runMenuCommand(MainMenu::Command command, PageFrame &conte
 
 void MyHomePageState::selectCity()
 {
-    // Until the city selection dialog exists, choosing a city only closes the menu.
+    auto *list =
+        new CitySelectionDialog(citiesForSelection(appState.citiesData), appState.cityName);
+    connect(list, &CitySelectionDialog::citySelected, this, &MyHomePageState::chooseCity);
+    connect(list, &CitySelectionDialog::closeRequested, frame, &PageFrame::closeDialog);
+    frame->openDialog(list);
 }
 
 void MyHomePageState::msgLegend(PageFrame &context)

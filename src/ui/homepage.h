@@ -13,11 +13,13 @@
 #include <memory>
 
 class AppState;
+struct CityEntry;
 class ForecastView;
 class ImageCache;
 class MyHomePageState;
 class MyHttpOverrides;
 class PageFrame;
+class Preferences;
 class QLabel;
 class QScreen;
 class QToolButton;
@@ -34,6 +36,8 @@ struct HomePageDependencies
     Clock clock = systemClockMicros;
     // Where the page registers its frame for code outside it; none when null.
     ScaffoldKey *scaffoldKey = nullptr;
+    // Where the location is kept between runs; none: it is not kept.
+    Preferences *preferences = nullptr;
 };
 
 // The window's content: the header with the city, the forecast area and,
@@ -82,6 +86,10 @@ public:
     // Runs the step at once, then marks the page.
     void setState(const std::function<void()> &step);
 
+    // Makes the entry the current location, all three values from it, and
+    // saves it.
+    void chooseCity(const CityEntry &entry);
+
     // The initial one has no address and can never be loaded.
     NetworkPictureRef forecastPicture = std::make_shared<NetworkPicture>(QString());
     QImage legendPicture;
@@ -107,6 +115,8 @@ private:
     ForecastView *forecast();
     std::shared_ptr<Retrieval> getPage();
     void initPackageInfo();
+    void loadPreferences();
+    void savePreferences();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     void reload();
     void toggleLegend();
@@ -127,6 +137,7 @@ private:
     AppState &appState;
     ImageCache &images;
     Clock clock;
+    Preferences *preferences;
     ForecastRetriever retriever;
     const QString serviceSiteName;
 

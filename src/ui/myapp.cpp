@@ -8,12 +8,15 @@
 #include "homepage.h"
 #include "imagecache.h"
 #include "nextframe.h"
+#include "pageframe.h"
+#include "preferences.h"
 #include "theme.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QMainWindow>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -30,7 +33,17 @@ MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, Service
     , images(images)
     , settings(std::move(settings))
     , remoteConfigWiring(std::move(remoteConfigWiring))
-{}
+    , preferences(std::make_unique<Preferences>(preferencesFolder()))
+{
+    // The notice goes to whichever frame the page has registered when it is due; no frame, no
+    // notice.
+    if (!this->remoteConfigWiring.notice) {
+        this->remoteConfigWiring.notice = [this](const QString &text, int durationMs) {
+            if (PageFrame *frame = scaffoldKey.currentFrame())
+                frame->showNotice(text, durationMs);
+        };
+    }
+}
 
 MyApp::~MyApp() = default;
 
@@ -62,9 +75,18 @@ void MyApp::build()
     firstframehold::attach(mainWindow.get());
     HomePageDependencies dependencies{http, state, images, settings};
     dependencies.scaffoldKey = &scaffoldKey;
+    dependencies.preferences = preferences.get();
     page = new MyHomePage(title(), std::move(dependencies), mainWindow.get());
     mainWindow->setCentralWidget(page);
     page->state().initState();
+}
+
+QString MyApp::preferencesFolder()
+{
+    // The generic folder, not the per-application one, so that every build
+    // of the program finds the same location whatever its executable's name.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/meteogram");
 }
 
 void MyApp::loadCatalogue()

@@ -14,6 +14,7 @@ class AppState;
 class ImageCache;
 class MyHomePage;
 class MyHttpOverrides;
+class Preferences;
 class QMainWindow;
 
 // What the remote configuration's processing reaches outside the program's
@@ -49,6 +50,8 @@ public:
     const ScaffoldKey &frameKey() const { return scaffoldKey; }
 
     static QString title() { return QStringLiteral("Прогноз погоды"); }
+    // The user's own folder for the saved location.
+    static QString preferencesFolder();
 
 private:
     void build();
@@ -63,6 +66,8 @@ private:
     const ServiceSettings settings;
     RemoteConfigWiring remoteConfigWiring;
     ScaffoldKey scaffoldKey;
+    // Outlives the page, which hands it requests until it goes.
+    std::unique_ptr<Preferences> preferences;
     std::unique_ptr<QMainWindow> mainWindow;
     MyHomePage *page = nullptr;
     bool built = false;

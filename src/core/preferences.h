@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+// The three entries of the saved location.
+enum class PreferenceKey { City, Row, Col };
+
+// The opened store: texts under the location's keys, in an INI file.
+class PreferencesStore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PreferencesStore)
+
+public:
+    ~PreferencesStore() override;
+
+    // The text stored under the key; nothing when there is none or when
+    // what is there is not a text (this program writes only texts).
+    std::optional<QString> getString(PreferenceKey key) const;
+
+    // Stores the text. Everything stored during one turn of the event loop
+    // reaches the file together on the next turn, in one replacement of
+    // the whole file; nobody waits for it.
+    void setString(PreferenceKey key, const QString &value);
+
+private:
+    friend class Preferences;
+    PreferencesStore(std::unique_ptr<QSettings> settings, QObject *parent);
+
+    void persist();
+
+    std::unique_ptr<QSettings> settings;
+    bool persistScheduled = false;
+};
+
+// The per-user store of the saved location, "location.ini" in a folder that
+// its owner chooses (the user's configuration folder in the program, a
+// temporary one in tests). Nothing is touched before the first request.
+class Preferences final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Preferences)
+
+public:
+    explicit Preferences(QString folder, QObject *parent = nullptr);
+    ~Preferences() override;
+
+    QString filePath() const { return path; }
+
+    // Hands over the store on a later turn of the event loop, never during
+    // the call, and only while the context lives. The first request opens
+    // it; later ones get the same store. nullptr when it cannot be opened:
+    // its file cannot be read, or its folder's name is taken by a file.
+    void request(QObject *context, std::function<void(PreferencesStore *store)> done);
+
+private:
+    PreferencesStore *open();
+
+    const QString folder;
+    const QString path;
+    bool opened = false;
+    PreferencesStore *store = nullptr;
+};

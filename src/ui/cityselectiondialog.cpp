@@ -1,0 +1,312 @@
+#include "cityselectiondialog.h"
+
+#include "appstate.h"
+#include "global.h"
+#include "theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int entryWidth = 250;
+constexpr int entryHeight = int(AppState::menuHeight);
+constexpr int gapBeforeOk = 30;
+constexpr int markWidth = 24;
+
+// One city of the list: the whole 250 x menuHeight area reacts, on a
+// transparent background; the current city carries a check mark.
+class CityEntryButton final : public QAbstractButton
+{
+public:
+    CityEntryButton(const CityEntry &entry, bool marked, QWidget *parent)
+        : QAbstractButton(parent)
+        , marked(marked)
+    {
+        setText(u' ' + entry.name);
+        setAccessibleName(entry.name);
+        if (marked)
+            setAccessibleDescription(QStringLiteral("текущий город"));
+        setFixedSize(entryWidth, entryHeight);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        QFont bold = font();
+        bold.setWeight(QFont::Bold);
+        setFont(bold);
+        if (QFontMetrics(bold).horizontalAdvance(text()) > textRect().width())
+            setToolTip(entry.name);
+    }
+
+    QSize sizeHint() const override { return {entryWidth, entryHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor blue = QColor::fromRgba(theme::labelBlue);
+
+        // Focus and hover are shown; at rest the entry has no background.
+        if (hasFocus() || underMouse() || isDown()) {
+            QColor tint = blue;
+            tint.setAlphaF(isDown() ? 0.22f : hasFocus() ? 0.14f : 0.07f);
+            painter.setPen(hasFocus() ? QPen(blue, 1.5) : QPen(Qt::NoPen));
+            painter.setBrush(tint);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        }
+        if (marked) {
+            const QPointF origin(width() - markWidth + 5, height() / 2.0);
+            QPainterPath check;
+            check.moveTo(origin + QPointF(0, 0));
+            check.lineTo(origin + QPointF(4.5, 4.5));
+            check.lineTo(origin + QPointF(13, -5));
+            painter.setPen(QPen(blue, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(check);
+        }
+        painter.setPen(blue);
+        const QRect area = textRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+
+private:
+    // The mark's place stays free on every entry, so the names line up.
+    QRect textRect() const { return QRect(0, 0, entryWidth - markWidth, entryHeight); }
+
+    const bool marked;
+};
+
+bool hasCommandModifier(const QKeyEvent &event)
+{
+    return event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+} // namespace
+
+CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString &currentCity,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , entries(std::move(cities))
+    , scroll(new QScrollArea(this))
+    , column(new QWidget)
+    , ok(new QPushButton(QStringLiteral("OK"), column))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Whenever there is something to scroll the bar is there, its thumb
+    // drawn plainly at rest, not only while scrolling.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QColor thumb = palette().color(QPalette::WindowText);
+    thumb.setAlphaF(0.45f);
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 10px; margin: 0; background: transparent; }"
+                       "QScrollBar::handle:vertical { min-height: 32px; margin: 1px 2px;"
+                       " border-radius: 3px; background: %1; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                       " { height: 0; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                       " { background: none; }")
+            .arg(thumb.name(QColor::HexArgb)));
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
+
+    auto *list = new QVBoxLayout(column);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const CityEntry &entry = entries.at(i);
+        debugPrint(QStringLiteral(" List<dynamic> [...] = ") + entry.textForm);
+        if (marked < 0 && entry.name == currentCity)
+            marked = i;
+        auto *button = new CityEntryButton(entry, marked == i, column);
+        button->installEventFilter(this);
+        connect(button, &QAbstractButton::clicked, this, [this, i] { choose(i); });
+        list->addWidget(button);
+        buttons.append(button);
+    }
+    list->addSpacing(gapBeforeOk);
+    auto *okRow = new QHBoxLayout;
+    okRow->addStretch();
+    okRow->addWidget(ok);
+    list->addLayout(okRow);
+    list->addStretch();
+    ok->setAutoDefault(true);
+    ok->installEventFilter(this);
+    connect(ok, &QPushButton::clicked, this, &CitySelectionDialog::closeRequested);
+
+    scroll->setWidget(column);
+    current = qMax<qsizetype>(marked, 0);
+}
+
+CitySelectionDialog::~CitySelectionDialog() = default;
+
+QSize CitySelectionDialog::sizeHint() const
+{
+    const QSize content = column->sizeHint();
+    const int frame = 2 * scroll->frameWidth();
+    QSize hint(content.width() + frame, content.height() + frame);
+    if (hint.height() > maximumHeight()) {
+        hint.setHeight(maximumHeight());
+        hint.rwidth() += scroll->verticalScrollBar()->sizeHint().width();
+    }
+    return hint;
+}
+
+QSize CitySelectionDialog::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    return {hint.width(), qMin(hint.height(), 3 * entryHeight)};
+}
+
+bool CitySelectionDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const qsizetype index = buttons.indexOf(qobject_cast<QAbstractButton *>(watched));
+    if (event->type() == QEvent::FocusIn && index >= 0) {
+        current = index;
+        revealCurrent();
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto &key = *static_cast<QKeyEvent *>(event);
+        if (index >= 0 && moveByKey(key))
+            return true;
+        if (index >= 0 && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)) {
+            choose(index);
+            return true;
+        }
+        if (!hasCommandModifier(key) && typeAhead(key.text()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CitySelectionDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !hasCommandModifier(*event)) {
+        emit closeRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CitySelectionDialog::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (shownOnce)
+        return;
+    shownOnce = true;
+    if (buttons.isEmpty()) {
+        ok->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    buttons.at(current)->setFocus(Qt::OtherFocusReason);
+    revealCurrent();
+}
+
+void CitySelectionDialog::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A host that sizes the dialog after showing it must not hide the
+    // current city again.
+    if (shownOnce && buttons.contains(qobject_cast<QAbstractButton *>(focusWidget())))
+        revealCurrent();
+}
+
+bool CitySelectionDialog::focusNextPrevChild(bool next)
+{
+    // The list is one stop, "OK" the other: Tab never walks every city.
+    QWidget *target = focusWidget() == ok && !buttons.isEmpty() ? buttons.at(current) : ok;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void CitySelectionDialog::choose(qsizetype index)
+{
+    const CityEntry entry = entries.at(index);
+    QPointer<CitySelectionDialog> self(this);
+    emit citySelected(entry);
+    if (self)
+        emit closeRequested();
+}
+
+void CitySelectionDialog::moveTo(qsizetype index)
+{
+    current = qBound<qsizetype>(0, index, buttons.size() - 1);
+    buttons.at(current)->setFocus(Qt::OtherFocusReason);
+    revealCurrent();
+}
+
+bool CitySelectionDialog::moveByKey(const QKeyEvent &event)
+{
+    if (hasCommandModifier(event) || buttons.isEmpty())
+        return false;
+    const qsizetype page = qMax(1, scroll->viewport()->height() / entryHeight - 1);
+    switch (event.key()) {
+    case Qt::Key_Up:
+        moveTo(current - 1);
+        return true;
+    case Qt::Key_Down:
+        moveTo(current + 1);
+        return true;
+    case Qt::Key_Home:
+        moveTo(0);
+        return true;
+    case Qt::Key_End:
+        moveTo(buttons.size() - 1);
+        return true;
+    case Qt::Key_PageUp:
+        moveTo(current - page);
+        return true;
+    case Qt::Key_PageDown:
+        moveTo(current + page);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CitySelectionDialog::typeAhead(const QString &text)
+{
+    if (text.isEmpty() || buttons.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!c.isPrint())
+            return false;
+    }
+    if (!sinceTyped.isValid() || sinceTyped.elapsed() > QApplication::keyboardInputInterval())
+        typed.clear();
+    // A blank within a name being typed belongs to it; otherwise Space
+    // stays the key that presses the focused entry or "OK".
+    if (typed.isEmpty() && text.front().isSpace())
+        return false;
+    sinceTyped.start();
+    typed += text;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).name.startsWith(typed, Qt::CaseInsensitive)) {
+            moveTo(i);
+            break;
+        }
+    }
+    return true;
+}
+
+void CitySelectionDialog::revealCurrent()
+{
+    if (!buttons.isEmpty())
+        scroll->ensureWidgetVisible(buttons.at(current), 0, entryHeight);
+}

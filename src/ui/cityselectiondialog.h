@@ -1,0 +1,76 @@
+#pragma once
+
+#include "catalogue.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QWidget>
+
+class QAbstractButton;
+class QPushButton;
+class QScrollArea;
+
+// The content of the city selection dialog: one scrolling column with an
+// entry per city, a gap, and "OK" at its end. The host that shows it caps
+// its height with setMaximumHeight(); it is as tall as its content up to
+// that, and scrolls beyond it.
+//
+// Keyboard: Up, Down, Home, End, Page Up and Page Down move the focus
+// through the list, Enter or Space chooses, Esc closes, Tab goes between the
+// list and "OK", and typing the start of a name goes to the first city that
+// begins with it. It opens with the current city marked and in view.
+class CitySelectionDialog final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CitySelectionDialog)
+
+public:
+    // Writes the city list's diagnostic line for each entry, in the given
+    // order: the list is built here, once per opening.
+    CitySelectionDialog(QList<CityEntry> cities, const QString &currentCity,
+                        QWidget *parent = nullptr);
+    ~CitySelectionDialog() override;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    const QList<CityEntry> &cities() const { return entries; }
+    QAbstractButton *entryButton(qsizetype index) const { return buttons.value(index); }
+    QPushButton *okButton() const { return ok; }
+    QScrollArea *scrollArea() const { return scroll; }
+    // The entry of the current city; -1 when the list does not hold it.
+    qsizetype markedIndex() const { return marked; }
+    // The entry that has or last had the keyboard focus.
+    qsizetype currentIndex() const { return current; }
+
+signals:
+    // A choice; closeRequested() follows at once.
+    void citySelected(const CityEntry &entry);
+    // "OK", Esc, or right after a choice.
+    void closeRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void choose(qsizetype index);
+    void moveTo(qsizetype index);
+    bool moveByKey(const QKeyEvent &event);
+    bool typeAhead(const QString &typed);
+    void revealCurrent();
+
+    const QList<CityEntry> entries;
+    QList<QAbstractButton *> buttons;
+    QScrollArea *scroll;
+    QWidget *column;
+    QPushButton *ok;
+    qsizetype marked = -1;
+    qsizetype current = 0;
+    bool shownOnce = false;
+    QString typed;
+    QElapsedTimer sinceTyped;
+};

@@ -1,0 +1,351 @@
+#include "appstate.h"
+#include "cityorder.h"
+#include "cityselectiondialog.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+CityEntry city(const QString &name, const QString &row = QStringLiteral("1"),
+               const QString &col = QStringLiteral("2"))
+{
+    return CityEntry{name, row, col,
+                     QStringLiteral("{name: %1, row: %2, col: %3}").arg(name, row, col)};
+}
+
+// Forty cities, "Город 01" to "Город 40", already in order.
+QList<CityEntry> manyCities()
+{
+    QList<CityEntry> cities;
+    for (int i = 1; i <= 40; ++i)
+        cities.append(city(QStringLiteral("Город %1").arg(i, 2, 10, QLatin1Char('0'))));
+    return cities;
+}
+
+// Shown in a window of its own, active, as a host would put it up.
+bool showActive(CitySelectionDialog &dialog, int maximumHeight = QWIDGETSIZE_MAX)
+{
+    dialog.setMaximumHeight(maximumHeight);
+    dialog.resize(dialog.sizeHint());
+    dialog.show();
+    dialog.activateWindow();
+    return QTest::qWaitForWindowActive(&dialog);
+}
+
+// Types the text a character at a time into whatever has the focus, as a
+// quick burst; Cyrillic too, which QTest::keyClicks cannot type.
+void typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                            Qt::NoModifier);
+}
+
+// Whether the whole widget lies inside the list's visible part.
+bool inView(const CitySelectionDialog &dialog, const QWidget *widget)
+{
+    const QWidget *viewport = dialog.scrollArea()->viewport();
+    const QRect area(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    return viewport->rect().contains(area);
+}
+
+} // namespace
+
+class TestCitySelectionDialog final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneEntryPerCityWithItsLine();
+    void okComesAfterAGapAndScrollsWithTheList();
+    void withNothingToListOnlyOkIsShown();
+    void heightFollowsTheContentUpToTheHostsLimit();
+    void clickChoosesThatEntryThenCloses();
+    void okAndEscapeCloseWithoutAChoice_data();
+    void okAndEscapeCloseWithoutAChoice();
+    void keyboardMovesTheFocus_data();
+    void keyboardMovesTheFocus();
+    void opensWithTheCurrentCityMarkedAndInView_data();
+    void opensWithTheCurrentCityMarkedAndInView();
+    void tabGoesBetweenTheListAndOk();
+    void everyOpeningShowsTheSameSortedList();
+};
+
+void TestCitySelectionDialog::oneEntryPerCityWithItsLine()
+{
+    const QList<CityEntry> cities{
+        CityEntry{"Гусев", "339", "267", "{col: 267, name: Гусев, row: 339}"},
+        CityEntry{"Калининград", "339", "241", "{name: Калининград, row: 339, col: 241}"}};
+    DebugCapture log;
+    CitySelectionDialog dialog(cities, QStringLiteral("Калининград"));
+    // Straight to the output, no time stamp, members as the catalogue wrote them.
+    QCOMPARE(log.lines(), QStringList({" List<dynamic> [...] = {col: 267, name: Гусев, row: 339}",
+                                       " List<dynamic> [...] = {name: Калининград, row: 339, col: "
+                                       "241}"}));
+    QVERIFY(showActive(dialog));
+    // Showing, moving and resizing build nothing again.
+    dialog.resize(dialog.width() + 10, dialog.height() + 10);
+    QCOMPARE(log.lines().size(), 2);
+
+    for (qsizetype i = 0; i < cities.size(); ++i) {
+        QAbstractButton *entry = dialog.entryButton(i);
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), u' ' + cities.at(i).name);
+        QCOMPARE(entry->accessibleName(), cities.at(i).name);
+        QCOMPARE(entry->size(), QSize(250, int(AppState::menuHeight)));
+        QCOMPARE(entry->font().weight(), QFont::Bold);
+        QVERIFY(!entry->autoFillBackground());
+    }
+    QVERIFY(!dialog.entryButton(2));
+}
+
+void TestCitySelectionDialog::okComesAfterAGapAndScrollsWithTheList()
+{
+    CitySelectionDialog dialog(manyCities(), QString());
+    QVERIFY(showActive(dialog, 300));
+    QPushButton *ok = dialog.okButton();
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QWidget *column = dialog.scrollArea()->widget();
+    QCOMPARE(ok->parentWidget(), column);
+    const QRect last = dialog.entryButton(39)->geometry();
+    QCOMPARE(ok->geometry().top() - last.bottom() - 1, 30);
+    QCOMPARE(ok->geometry().right(), last.right());
+    QVERIFY(ok->width() < last.width());
+
+    // Reached at the end of the list.
+    QVERIFY(!inView(dialog, ok));
+    QScrollBar *bar = dialog.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(inView(dialog, ok));
+}
+
+void TestCitySelectionDialog::withNothingToListOnlyOkIsShown()
+{
+    DebugCapture log;
+    CitySelectionDialog dialog({}, QStringLiteral("Калининград"));
+    QSignalSpy chosen(&dialog, &CitySelectionDialog::citySelected);
+    QSignalSpy closed(&dialog, &CitySelectionDialog::closeRequested);
+    QVERIFY(showActive(dialog));
+    QVERIFY(log.lines().isEmpty());
+    QVERIFY(!dialog.entryButton(0));
+    QCOMPARE(dialog.markedIndex(), -1);
+    QCOMPARE(dialog.focusWidget(), dialog.okButton());
+    QVERIFY(!dialog.scrollArea()->verticalScrollBar()->isVisible());
+    // Keys meant for the list do nothing harmful.
+    QTest::keyClick(dialog.okButton(), Qt::Key_Down);
+    typeText(QStringLiteral("гу"));
+    QTest::keyClick(dialog.okButton(), Qt::Key_Return);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(chosen.size(), 0);
+}
+
+void TestCitySelectionDialog::heightFollowsTheContentUpToTheHostsLimit()
+{
+    const QList<CityEntry> few{city("Гусев"), city("Советск")};
+    CitySelectionDialog small(few, QString());
+    QVERIFY(showActive(small, 600));
+    const int content = small.scrollArea()->widget()->sizeHint().height();
+    QCOMPARE(small.sizeHint().height(), content);
+    QVERIFY(content >= 2 * 30 + 30 + small.okButton()->height());
+    QVERIFY(content < 600);
+    QVERIFY(!small.scrollArea()->verticalScrollBar()->isVisible());
+
+    CitySelectionDialog tall(manyCities(), QString());
+    QVERIFY(showActive(tall, 300));
+    QCOMPARE(tall.sizeHint().height(), 300);
+    QCOMPARE(tall.height(), 300);
+    QScrollBar *bar = tall.scrollArea()->verticalScrollBar();
+    // Shown at rest, not only while scrolling.
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    // The bar takes its own room beside the 250 wide column.
+    QVERIFY(tall.sizeHint().width() >= 250 + bar->sizeHint().width());
+    QCOMPARE(tall.scrollArea()->viewport()->width(), 250);
+}
+
+void TestCitySelectionDialog::clickChoosesThatEntryThenCloses()
+{
+    const QList<CityEntry> cities{city("Гусев", "339", "267"), city("Советск", "326", "262")};
+    CitySelectionDialog dialog(cities, QString());
+    QStringList order;
+    connect(&dialog, &CitySelectionDialog::citySelected, &dialog,
+            [&order](const CityEntry &entry) { order.append(entry.name); });
+    connect(&dialog, &CitySelectionDialog::closeRequested, &dialog,
+            [&order] { order.append(QStringLiteral("close")); });
+    QSignalSpy chosen(&dialog, &CitySelectionDialog::citySelected);
+    QVERIFY(showActive(dialog));
+    // Anywhere in the area, far from the text.
+    QTest::mouseClick(dialog.entryButton(1), Qt::LeftButton, {}, QPoint(240, 28));
+    QCOMPARE(order, QStringList({"Советск", "close"}));
+    QCOMPARE(chosen.first().first().value<CityEntry>(), cities.at(1));
+}
+
+void TestCitySelectionDialog::okAndEscapeCloseWithoutAChoice_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK clicked") << "click OK";
+    QTest::newRow("OK pressed with Enter") << "Enter on OK";
+    QTest::newRow("Esc in the list") << "Esc on an entry";
+    QTest::newRow("Esc on OK") << "Esc on OK";
+}
+
+void TestCitySelectionDialog::okAndEscapeCloseWithoutAChoice()
+{
+    QFETCH(QString, how);
+    CitySelectionDialog dialog({city("Гусев"), city("Советск")}, QStringLiteral("Гусев"));
+    QSignalSpy chosen(&dialog, &CitySelectionDialog::citySelected);
+    QSignalSpy closed(&dialog, &CitySelectionDialog::closeRequested);
+    QVERIFY(showActive(dialog));
+    if (how == QLatin1String("click OK")) {
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    } else if (how == QLatin1String("Enter on OK")) {
+        dialog.okButton()->setFocus();
+        QTest::keyClick(dialog.okButton(), Qt::Key_Return);
+    } else if (how == QLatin1String("Esc on an entry")) {
+        QTest::keyClick(dialog.entryButton(1), Qt::Key_Escape);
+    } else {
+        dialog.okButton()->setFocus();
+        QTest::keyClick(dialog.okButton(), Qt::Key_Escape);
+    }
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(chosen.size(), 0);
+}
+
+void TestCitySelectionDialog::keyboardMovesTheFocus_data()
+{
+    // Keys: a key name, or "type:<text>".
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("focused");
+
+    QTest::newRow("opens on the first city") << QStringList() << 0;
+    QTest::newRow("Down moves one") << QStringList{"Down", "Down"} << 2;
+    QTest::newRow("Up at the top stays") << QStringList{"Up"} << 0;
+    QTest::newRow("Down at the bottom stays") << QStringList{"End", "Down"} << 39;
+    QTest::newRow("Home after End") << QStringList{"End", "Home"} << 0;
+    QTest::newRow("Page Down moves by a page, not to the end") << QStringList{"PageDown"} << 9;
+    QTest::newRow("Page Up from the end") << QStringList{"End", "PageUp"} << 30;
+    QTest::newRow("typing finds the first that begins with it")
+        << QStringList{"type:Город 2"} << 19;
+    QTest::newRow("typing ignores case") << QStringList{"type:гОРОД 3"} << 29;
+    QTest::newRow("typing nothing that matches stays") << QStringList{"Down", "type:Я"} << 1;
+    QTest::newRow("a blank after letters is part of the name, not a press")
+        << QStringList{"type:Город 1"} << 9;
+}
+
+void TestCitySelectionDialog::keyboardMovesTheFocus()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, focused);
+
+    CitySelectionDialog dialog(manyCities(), QString());
+    QSignalSpy chosen(&dialog, &CitySelectionDialog::citySelected);
+    QSignalSpy closed(&dialog, &CitySelectionDialog::closeRequested);
+    // Ten entries in view: a page is nine.
+    QVERIFY(showActive(dialog, 300));
+    QCOMPARE(dialog.scrollArea()->viewport()->height(), 300);
+    for (const QString &key : keys) {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        if (key.startsWith(QLatin1String("type:"))) {
+            typeText(key.mid(5));
+            continue;
+        }
+        const QMap<QString, Qt::Key> named{
+            {"Up", Qt::Key_Up},   {"Down", Qt::Key_Down},     {"Home", Qt::Key_Home},
+            {"End", Qt::Key_End}, {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}};
+        QTest::keyClick(target, named.value(key));
+    }
+    QCOMPARE(dialog.currentIndex(), focused);
+    QCOMPARE(QApplication::focusWidget(), dialog.entryButton(focused));
+    QVERIFY(dialog.entryButton(focused)->hasFocus());
+    QVERIFY(inView(dialog, dialog.entryButton(focused)));
+    QCOMPARE(closed.size(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().first().value<CityEntry>(), dialog.cities().at(focused));
+    QCOMPARE(closed.size(), 1);
+}
+
+void TestCitySelectionDialog::opensWithTheCurrentCityMarkedAndInView_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("marked");
+    QTest::addColumn<bool>("atTheTop");
+
+    QTest::newRow("near the top: the list starts at the top") << "Город 03" << 2 << true;
+    QTest::newRow("far down: scrolled into view") << "Город 33" << 32 << false;
+    QTest::newRow("the last one") << "Город 40" << 39 << false;
+    QTest::newRow("not in the catalogue: nothing marked") << "Москва" << -1 << true;
+}
+
+void TestCitySelectionDialog::opensWithTheCurrentCityMarkedAndInView()
+{
+    QFETCH(QString, current);
+    QFETCH(int, marked);
+    QFETCH(bool, atTheTop);
+
+    CitySelectionDialog dialog(manyCities(), current);
+    QVERIFY(showActive(dialog, 300));
+    QCOMPARE(dialog.markedIndex(), marked);
+    const int focused = qMax(marked, 0);
+    QCOMPARE(QApplication::focusWidget(), dialog.entryButton(focused));
+    QVERIFY(inView(dialog, dialog.entryButton(focused)));
+    QCOMPARE(dialog.scrollArea()->verticalScrollBar()->value() == 0, atTheTop);
+    if (marked >= 0)
+        QVERIFY(!dialog.entryButton(marked)->accessibleDescription().isEmpty());
+    QVERIFY(dialog.entryButton(marked == 0 ? 1 : 0)->accessibleDescription().isEmpty());
+}
+
+void TestCitySelectionDialog::tabGoesBetweenTheListAndOk()
+{
+    CitySelectionDialog dialog(manyCities(), QStringLiteral("Город 05"));
+    QVERIFY(showActive(dialog, 300));
+    QCOMPARE(QApplication::focusWidget(), dialog.entryButton(4));
+    QTest::keyClick(dialog.entryButton(4), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.okButton());
+    QVERIFY(inView(dialog, dialog.okButton()));
+    QTest::keyClick(dialog.okButton(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.entryButton(4));
+    QTest::keyClick(dialog.entryButton(4), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), dialog.okButton());
+}
+
+void TestCitySelectionDialog::everyOpeningShowsTheSameSortedList()
+{
+    std::optional<CitiesData> data = decodeCatalogue(QStringLiteral(R"({"cities": [
+        {"col": "262", "name": "Советск", "row": "326"},
+        {"name": "Ёлкино", "row": "1", "col": "1"},
+        {"name": "калининград", "row": "2", "col": "2"},
+        {"name": "Zelenogradsk", "row": "330", "col": "239"},
+        {"name": "Калининград", "row": "339", "col": "241"},
+        {"row": "330", "name": "Светлогорск", "col": "234"}]})")
+                                                         .toUtf8())
+                                         .document;
+    QVERIFY(data);
+    const QStringList sorted{
+        " List<dynamic> [...] = {name: Zelenogradsk, row: 330, col: 239}",
+        " List<dynamic> [...] = {name: калининград, row: 2, col: 2}",
+        " List<dynamic> [...] = {name: Калининград, row: 339, col: 241}",
+        " List<dynamic> [...] = {row: 330, name: Светлогорск, col: 234}",
+        " List<dynamic> [...] = {col: 262, name: Советск, row: 326}",
+        " List<dynamic> [...] = {name: Ёлкино, row: 1, col: 1}",
+    };
+    for (int opening = 1; opening <= 3; ++opening) {
+        DebugCapture log;
+        CitySelectionDialog dialog(citiesForSelection(data), QStringLiteral("Калининград"));
+        QCOMPARE(log.lines(), sorted);
+        QCOMPARE(dialog.markedIndex(), 2);
+    }
+}
+
+QTEST_MAIN(TestCitySelectionDialog)
+#include "tst_cityselectiondialog.moc"
