@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "fakemeteoservice.h"
 #include "firstframehold.h"
+#include "forecastview.h"
 #include "homepage.h"
 #include "httpclient.h"
 #include "imagecache.h"
@@ -16,14 +17,19 @@
 // it, its frame registered with a key of its own.
 struct HomeFixture
 {
-    explicit HomeFixture(QSize size = QSize(1100, 760))
+    // A fixed start, so the clock's readings are the same in every run.
+    static constexpr qint64 startMicros = Q_INT64_C(1797458970000000);
+
+    explicit HomeFixture(QSize size = QSize(1100, 760), bool configPresent = true)
     {
         ok = fake.listen();
         state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
-        state.setRemoteConfig({});
+        if (configPresent)
+            state.setRemoteConfig({});
         window.resize(size);
         HomePageDependencies dependencies{
-            http, state, images, ServiceSettings{fake.baseUrl(), {}, QStringLiteral("meteo.pl")}};
+            http, state, images, ServiceSettings{fake.baseUrl(), {}, QStringLiteral("meteo.pl")},
+            [this] { return tick(); }};
         dependencies.scaffoldKey = &key;
         page = new MyHomePage(QStringLiteral("Прогноз погоды"), std::move(dependencies), &window);
         window.setCentralWidget(page);
@@ -45,11 +51,22 @@ struct HomeFixture
                QTest::qWaitForWindowActive(&window);
     }
 
+    // Every reading of the clock is a second later, so that no two picture addresses of a test
+    // share a download.
+    qint64 tick()
+    {
+        nowMicros += 1'000'000;
+        return nowMicros;
+    }
+    qint64 nowMs() const { return millisOf(nowMicros); }
+
     MyHomePageState &home() const { return page->state(); }
+    ForecastView *view() const { return home().forecastView(); }
     PageFrame *frame() const { return home().pageFrame(); }
     int pageRequests() const { return fake.requestCount(FakeMeteoService::Resource::Page); }
 
     bool ok = false;
+    qint64 nowMicros = startMicros;
     FakeMeteoService fake;
     MyHttpOverrides http;
     AppState state;

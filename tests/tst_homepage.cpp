@@ -1,8 +1,8 @@
 #include "appstate.h"
 #include "blended.h"
-#include "fakemeteoservice.h"
 #include "firstframehold.h"
 #include "forecastview.h"
+#include "homefixture.h"
 #include "homepage.h"
 #include "httpclient.h"
 #include "imagecache.h"
@@ -26,65 +26,8 @@ namespace {
 using Resource = FakeMeteoService::Resource;
 using Shown = ForecastView::Shown;
 
-constexpr qint64 startMicros = Q_INT64_C(1797458970000000);
-
-// One window with its home page against a fresh fake service, put up the
-// way the program does it.
-struct Home
-{
-    explicit Home(QSize size = QSize(1100, 760), bool configPresent = true)
-    {
-        ok = fake.listen();
-        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
-        if (configPresent)
-            state.setRemoteConfig({});
-        window.resize(size);
-        page = new MyHomePage(QStringLiteral("Прогноз погоды"),
-                              HomePageDependencies{http, state, images,
-                                                   ServiceSettings{fake.baseUrl(), {}, {}},
-                                                   [this] { return tick(); }},
-                              &window);
-        window.setCentralWidget(page);
-    }
-
-    void start()
-    {
-        firstframehold::hold();
-        firstframehold::attach(&window);
-        page->state().initState();
-    }
-
-    // Starts, and waits for the build that the program's version
-    // information brings a moment later: the view follows that one.
-    bool settle()
-    {
-        start();
-        return QTest::qWaitFor([this] { return home().buildCount() >= 2; }, 5000);
-    }
-
-    qint64 nowMs() const { return millisOf(nowMicros); }
-
-    // Every reading of the clock is a second later, so that no two picture
-    // addresses of a test share a download.
-    qint64 tick()
-    {
-        nowMicros += 1'000'000;
-        return nowMicros;
-    }
-
-    MyHomePageState &home() const { return page->state(); }
-    ForecastView *view() const { return home().forecastView(); }
-    int pageRequests() const { return fake.requestCount(Resource::Page); }
-
-    bool ok = false;
-    qint64 nowMicros = startMicros;
-    FakeMeteoService fake;
-    MyHttpOverrides http;
-    AppState state;
-    ImageCache images{http};
-    QMainWindow window;
-    MyHomePage *page = nullptr;
-};
+using Home = HomeFixture;
+constexpr qint64 startMicros = HomeFixture::startMicros;
 
 bool pictureShown(const Home &home)
 {
