@@ -15,11 +15,13 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QScreen>
 #include <QStyleHints>
 #include <QTest>
 #include <QWindow>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -599,10 +601,10 @@ void TestHomePage::pointerSequencesOnThePicture()
         QTest::mouseDClick(zoom, Qt::LeftButton, {}, at);
         QTest::mouseRelease(zoom, Qt::LeftButton, {}, at);
     } else if (sequence == QLatin1String("pinch")) {
-        auto *screen = QTest::createTouchDevice();
-        QTest::touchEvent(zoom, screen).press(0, {150, 150}).press(1, {250, 150});
-        QTest::touchEvent(zoom, screen).move(0, {100, 300}).move(1, {300, 300});
-        QTest::touchEvent(zoom, screen).release(0, {100, 300}).release(1, {300, 300});
+        const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+        QTest::touchEvent(zoom, screen.get()).press(0, {150, 150}).press(1, {250, 150});
+        QTest::touchEvent(zoom, screen.get()).move(0, {100, 300}).move(1, {300, 300});
+        QTest::touchEvent(zoom, screen.get()).release(0, {100, 300}).release(1, {300, 300});
     } else {
         // "drag DX,DY STEPS slow|fast": a move every 10 ms, or every 100 ms.
         const QStringList parts = sequence.split(u' ');
