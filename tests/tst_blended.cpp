@@ -1,3 +1,4 @@
+#include "assetpicturecache.h"
 #include "assets.h"
 #include "blended.h"
 
@@ -62,6 +63,8 @@ private slots:
     void unreadableMaskLeavesTheOverlayEmpty_data();
     void unreadableMaskLeavesTheOverlayEmpty();
     void replacedPainterAloneDoesNotRepaint();
+    void cachedMaskIsReadOncePerRun();
+    void unreadableMaskIsTriedAgain();
 };
 
 void TestBlended::maskCoversTheLowerPart_data()
@@ -177,6 +180,50 @@ void TestBlended::replacedPainterAloneDoesNotRepaint()
     layer->update();
     QTRY_COMPARE(counter.paints, 1);
     QCOMPARE(overlay.foregroundPainter()->maskPicture().pixelColor(0, 0), QColor(Qt::green));
+}
+
+// A refresh makes a new overlay: with the view's cache it shows the mask
+// decoded for the first one, without the file, and still not while it is made.
+void TestBlended::cachedMaskIsReadOncePerRun()
+{
+    const QString key = writeMask(QStringLiteral("cached.png"), QSize(10, 10), Qt::blue);
+    AssetPictureCache masks;
+    {
+        BlendModeWidget first(key, new Solid(Qt::green), nullptr, &masks);
+        QSignalSpy ready(&first, &BlendModeWidget::maskReady);
+        QVERIFY(ready.wait());
+    }
+    QVERIFY(QFile::remove(assetPath(key)));
+    auto *child = new Solid(Qt::green);
+    BlendModeWidget second(key, child, nullptr, &masks);
+    QSignalSpy ready(&second, &BlendModeWidget::maskReady);
+    second.resize(540, 640);
+    second.show();
+    QVERIFY(!second.isReady());
+    QVERIFY(!child->isVisible());
+    QVERIFY(ready.wait());
+    const QImage shot = second.grab().toImage();
+    QCOMPARE(QColor(shot.pixel(10, 90)), QColor(Qt::green));
+    QCOMPARE(QColor(shot.pixel(10, 110)), QColor(Qt::blue));
+}
+
+// A mask that could not be read is not remembered as missing.
+void TestBlended::unreadableMaskIsTriedAgain()
+{
+    const QString key = QStringLiteral("testdata/late.png");
+    QFile::remove(assetPath(key));
+    AssetPictureCache masks;
+    {
+        BlendModeWidget first(key, new Solid(Qt::green), nullptr, &masks);
+        QSignalSpy ready(&first, &BlendModeWidget::maskReady);
+        QVERIFY(!ready.wait(300));
+        QVERIFY(!masks.contains(key));
+    }
+    writeMask(QStringLiteral("late.png"), QSize(4, 4), Qt::red);
+    BlendModeWidget second(key, new Solid(Qt::green), nullptr, &masks);
+    QSignalSpy ready(&second, &BlendModeWidget::maskReady);
+    QVERIFY(ready.wait());
+    QCOMPARE(second.foregroundPainter()->maskPicture().pixelColor(0, 0), QColor(Qt::red));
 }
 
 QTEST_MAIN(TestBlended)

@@ -1,5 +1,6 @@
 #include "blended.h"
 
+#include "assetpicturecache.h"
 #include "assets.h"
 
 #include <QPainter>
@@ -7,12 +8,17 @@
 namespace {
 
 // A mask that cannot be had is never delivered.
-void loadImage(const QString &key, QObject *context, std::function<void(const QImage &)> done)
+void loadImage(const QString &key, AssetPictureCache *pictures, QObject *context,
+               std::function<void(const QImage &)> done)
 {
-    readAssetImage(key, context, [done = std::move(done)](const std::optional<QImage> &image) {
+    auto deliver = [done = std::move(done)](const std::optional<QImage> &image) {
         if (image)
             done(*image);
-    });
+    };
+    if (pictures)
+        pictures->read(key, context, std::move(deliver));
+    else
+        readAssetImage(key, context, std::move(deliver));
 }
 
 } // namespace
@@ -71,7 +77,8 @@ public:
     QImage maskPicture;
 };
 
-BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *parent)
+BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *parent,
+                                 AssetPictureCache *pictures)
     : QWidget(parent)
     , asset(std::move(maskAsset))
     , childWidget(child)
@@ -83,7 +90,7 @@ BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *par
         childWidget->hide();
     }
     layer->hide();
-    loadImage(asset, this, [this](const QImage &mask) {
+    loadImage(asset, pictures, this, [this](const QImage &mask) {
         state->maskPicture = mask;
         if (childWidget) {
             childWidget->setGeometry(rect());
