@@ -448,6 +448,8 @@ int main(int argc, char **argv)
         const std::vector<uint32_t> before = screen->copy();
         log.mark("f5");
         const KeyCode key = XKeysymToKeycode(display, XK_F5);
+        const std::vector<int> tree = processTree(child);
+        const Usage beforeF5 = usageOf(tree);
         const Clock::time_point pressed = Clock::now();
         XTestFakeKeyEvent(display, key, True, CurrentTime);
         XTestFakeKeyEvent(display, key, False, CurrentTime);
@@ -466,6 +468,9 @@ int main(int argc, char **argv)
             const bool shown =
                 !options.haveSignature || screen->count(options.signature) >= options.minCount;
             std::printf("f5_ms=%.1f\n", shown ? last : -1.0);
+            // Less at the mercy of other work on the machine than the time on the clock; it
+            // includes the 700 ms of stillness, when a healthy program uses nothing.
+            std::printf("f5_cpu_ms=%.1f\n", usageOf(tree).cpuMs - beforeF5.cpuMs);
         } else {
             std::printf("f5_ms=-1\n");
         }

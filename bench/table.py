@@ -130,6 +130,7 @@ row("anonymous memory, MiB", [mib(v) for v in values("ours", "anon_kib")],
     [mib(v) for v in values("browser", "anon_kib")],
     [mib(v + floor_decoded) for v in values("floor", "anon_kib")])
 row("F5 to new meteogram pixels, ms", values("ours", "f5_ms"))
+row("CPU time of the F5 retrieval, ms", values("ours", "f5_cpu_ms"))
 row("idle CPU over 10 s, ms", values("ours", "idle_cpu_ms"), values("browser", "idle_cpu_ms"),
     values("floor", "idle_cpu_ms"), digits=2)
 row("idle context switches over 10 s", values("ours", "idle_switches"),
