@@ -1,3 +1,4 @@
+#include "assetpicturecache.h"
 #include "assets.h"
 #include "blended.h"
 
@@ -62,6 +63,10 @@ private slots:
     void unreadableMaskLeavesTheOverlayEmpty_data();
     void unreadableMaskLeavesTheOverlayEmpty();
     void replacedPainterAloneDoesNotRepaint();
+    void drawsLikeTheWholeMask_data();
+    void drawsLikeTheWholeMask();
+    void cachedMaskIsReadOncePerRun();
+    void unreadableMaskIsTriedAgain();
 };
 
 void TestBlended::maskCoversTheLowerPart_data()
@@ -177,6 +182,105 @@ void TestBlended::replacedPainterAloneDoesNotRepaint()
     layer->update();
     QTRY_COMPARE(counter.paints, 1);
     QCOMPARE(overlay.foregroundPainter()->maskPicture().pixelColor(0, 0), QColor(Qt::green));
+}
+
+void TestBlended::drawsLikeTheWholeMask_data()
+{
+    QTest::addColumn<QImage>("mask");
+    QTest::addColumn<QSize>("area");
+
+    QImage clear(540, 557, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    QImage band = clear;
+    for (int y = 200; y < 230; ++y)
+        for (int x = 0; x < band.width(); ++x)
+            band.setPixelColor(x, y, QColor(200, 30, 30, (x * 7 + y) % 256));
+    QImage edges = clear;
+    edges.fill(Qt::transparent);
+    for (int x = 0; x < edges.width(); ++x) {
+        edges.setPixelColor(x, 0, QColor(0, 0, 255, 128));
+        edges.setPixelColor(x, edges.height() - 1, QColor(0, 255, 0, 255));
+    }
+    QImage opaque(540, 557, QImage::Format_ARGB32);
+    opaque.fill(QColor(10, 120, 10));
+
+    QTest::newRow("wholly clear mask skipped but drawn nowhere") << clear << QSize(540, 640);
+    QTest::newRow("band placed and scaled as in the whole mask") << band << QSize(1100, 731);
+    QTest::newRow("band in an odd scale") << band << QSize(333, 777);
+    QTest::newRow("visible first and last rows kept") << edges << QSize(700, 900);
+    QTest::newRow("opaque mask drawn whole") << opaque << QSize(540, 640);
+}
+
+// Drawing only the visible rows of the mask must give exactly the pixels of a draw of the
+// whole mask.
+void TestBlended::drawsLikeTheWholeMask()
+{
+    QFETCH(QImage, mask);
+    QFETCH(QSize, area);
+
+    QImage below(area, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            below.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+
+    QImage drawn = below;
+    QPainter painter(&drawn);
+    BlendModePainter(mask).paint(painter, QSizeF(area));
+    painter.end();
+
+    QImage expected = below;
+    QPainter reference(&expected);
+    reference.setRenderHint(QPainter::SmoothPixmapTransform);
+    reference.drawImage(
+        QRectF(QPointF(0, area.height() / 6.4), QPointF(area.width(), area.height())), mask,
+        QRectF(mask.rect()));
+    reference.end();
+
+    QCOMPARE(drawn, expected);
+}
+
+// A refresh makes a new overlay: with the view's cache it shows the mask
+// decoded for the first one, without the file, and still not while it is made.
+void TestBlended::cachedMaskIsReadOncePerRun()
+{
+    const QString key = writeMask(QStringLiteral("cached.png"), QSize(10, 10), Qt::blue);
+    AssetPictureCache masks;
+    {
+        BlendModeWidget first(key, new Solid(Qt::green), nullptr, &masks);
+        QSignalSpy ready(&first, &BlendModeWidget::maskReady);
+        QVERIFY(ready.wait());
+    }
+    QVERIFY(QFile::remove(assetPath(key)));
+    auto *child = new Solid(Qt::green);
+    BlendModeWidget second(key, child, nullptr, &masks);
+    QSignalSpy ready(&second, &BlendModeWidget::maskReady);
+    second.resize(540, 640);
+    second.show();
+    QVERIFY(!second.isReady());
+    QVERIFY(!child->isVisible());
+    QVERIFY(ready.wait());
+    const QImage shot = second.grab().toImage();
+    QCOMPARE(QColor(shot.pixel(10, 90)), QColor(Qt::green));
+    QCOMPARE(QColor(shot.pixel(10, 110)), QColor(Qt::blue));
+}
+
+// A mask that could not be read is not remembered as missing.
+void TestBlended::unreadableMaskIsTriedAgain()
+{
+    const QString key = QStringLiteral("testdata/late.png");
+    QFile::remove(assetPath(key));
+    AssetPictureCache masks;
+    {
+        BlendModeWidget first(key, new Solid(Qt::green), nullptr, &masks);
+        QSignalSpy ready(&first, &BlendModeWidget::maskReady);
+        QVERIFY(!ready.wait(300));
+        QVERIFY(!masks.contains(key));
+    }
+    writeMask(QStringLiteral("late.png"), QSize(4, 4), Qt::red);
+    BlendModeWidget second(key, new Solid(Qt::green), nullptr, &masks);
+    QSignalSpy ready(&second, &BlendModeWidget::maskReady);
+    QVERIFY(ready.wait());
+    QCOMPARE(second.foregroundPainter()->maskPicture().pixelColor(0, 0), QColor(Qt::red));
 }
 
 QTEST_MAIN(TestBlended)

@@ -1,3 +1,5 @@
+#include "assets.h"
+#include "blended.h"
 #include "zoomview.h"
 
 #include <QPainter>
@@ -38,12 +40,14 @@ QImage meteogramLikePicture()
     return picture;
 }
 
-// Paints the picture stretched to its box with smooth filtering, as the forecast view does.
+// Paints what the forecast view shows: the picture stretched to its box with smooth
+// filtering, and the shipped mask over it.
 class PictureContent final : public QWidget
 {
 public:
-    explicit PictureContent(QImage picture)
+    PictureContent(QImage picture, QImage mask)
         : picture(std::move(picture))
+        , mask(std::move(mask))
     {}
 
 protected:
@@ -52,10 +56,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect(), picture);
+        BlendModePainter(mask).paint(painter, QSizeF(size()));
     }
 
 private:
     QImage picture;
+    QImage mask;
 };
 
 } // namespace
@@ -71,25 +77,32 @@ private slots:
 
 void TestZoomBenchmark::paint_data()
 {
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<double>("zoom");
 
-    QTest::newRow("fitted, scale 1") << 1.0;
-    QTest::newRow("zoomed, scale 5") << 5.0;
+    QTest::newRow("1920 x 1080, fitted, scale 1") << QSize(1920, 1080) << 1.0;
+    QTest::newRow("1920 x 1080, zoomed, scale 5") << QSize(1920, 1080) << 5.0;
+    QTest::newRow("3840 x 2160, fitted, scale 1") << QSize(3840, 2160) << 1.0;
+    QTest::newRow("3840 x 2160, zoomed, scale 5") << QSize(3840, 2160) << 5.0;
 }
 
-// One paint of the whole view, 1920 x 1080, as after a pan or a zoom step.
+// One paint of the whole view, full HD and 4K, as after a pan or a zoom step.
 void TestZoomBenchmark::paint()
 {
+    QFETCH(QSize, size);
     QFETCH(double, zoom);
 
     ZoomView view;
     view.setScaleRange(0.8, 5.0);
-    view.setContent(new PictureContent(meteogramLikePicture()));
-    view.resize(1920, 1080);
+    const QImage mask(assetPath(QStringLiteral("assets/images/mgram_mask_540.png")));
+    QVERIFY(!mask.isNull());
+    view.setContent(new PictureContent(meteogramLikePicture(), mask));
+    view.resize(size);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.zoomTo(zoom, QPointF(960, 540));
-    QCOMPARE(view.mapToContent(QPointF(960, 540)), QPointF(960, 540));
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    view.zoomTo(zoom, centre);
+    QCOMPARE(view.mapToContent(centre), centre);
 
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
     // The first paint also starts the painter's caches and its scaling threads, which a frame
@@ -99,7 +112,7 @@ void TestZoomBenchmark::paint()
     {
         view.render(&frame);
     }
-    QVERIFY(frame.pixelColor(960, 540) != QColor(Qt::transparent));
+    QVERIFY(frame.pixelColor(centre.toPoint()) != QColor(Qt::transparent));
 }
 
 QTEST_MAIN(TestZoomBenchmark)

@@ -1,18 +1,51 @@
 #include "blended.h"
 
+#include "assetpicturecache.h"
 #include "assets.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
 // A mask that cannot be had is never delivered.
-void loadImage(const QString &key, QObject *context, std::function<void(const QImage &)> done)
+void loadImage(const QString &key, AssetPictureCache *pictures, QObject *context,
+               std::function<void(const QImage &)> done)
 {
-    readAssetImage(key, context, [done = std::move(done)](const std::optional<QImage> &image) {
+    auto deliver = [done = std::move(done)](const std::optional<QImage> &image) {
         if (image)
             done(*image);
-    });
+    };
+    if (pictures)
+        pictures->read(key, context, std::move(deliver));
+    else
+        readAssetImage(key, context, std::move(deliver));
+}
+
+// The rows [first, second) of the mask that hold anything visible, none when it is wholly
+// transparent. The masks shipped are mostly or wholly clear, and blending clear pixels over
+// the whole meteogram at every frame would cost as much as drawing the meteogram itself.
+std::optional<std::pair<int, int>> visibleRows(const QImage &mask)
+{
+    const int height = mask.height();
+    if (!mask.hasAlphaChannel() || (mask.format() != QImage::Format_ARGB32 &&
+                                    mask.format() != QImage::Format_ARGB32_Premultiplied))
+        return std::pair(0, height);
+    const auto rowShows = [&mask](int y) {
+        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        return std::any_of(line, line + mask.width(), [](QRgb pixel) { return qAlpha(pixel); });
+    };
+    int top = 0;
+    while (top < height && !rowShows(top))
+        ++top;
+    if (top == height)
+        return std::nullopt;
+    int bottom = height;
+    while (!rowShows(bottom - 1))
+        --bottom;
+    return std::pair(top, bottom);
 }
 
 } // namespace
@@ -23,10 +56,24 @@ BlendModePainter::BlendModePainter(QImage maskPicture)
 
 void BlendModePainter::paint(QPainter &canvas, QSizeF size) const
 {
-    const QRectF source(0, 0, mask.width(), mask.height());
-    const QRectF destination(QPointF(0, size.height() / 6.4), QPointF(size.width(), size.height()));
+    QRectF source(0, 0, mask.width(), mask.height());
+    QRectF destination(QPointF(0, size.height() / 6.4), QPointF(size.width(), size.height()));
     if (destination.isEmpty())
         return;
+    const std::optional<std::pair<int, int>> rows = visibleRows(mask);
+    // Clear pixels drawn source-over leave the canvas as it is.
+    if (!rows)
+        return;
+    // Only the band that shows, at the place and scale it has in the whole mask. Two clear rows
+    // on each side give the smooth filter the same neighbours at the band's edges.
+    const int top = std::max(0, rows->first - 2);
+    const int bottom = std::min(mask.height(), rows->second + 2);
+    if (top > 0 || bottom < mask.height()) {
+        const double rowHeight = destination.height() / mask.height();
+        destination = QRectF(destination.left(), destination.top() + top * rowHeight,
+                             destination.width(), (bottom - top) * rowHeight);
+        source = QRectF(0, top, mask.width(), bottom - top);
+    }
     canvas.save();
     canvas.setRenderHint(QPainter::SmoothPixmapTransform);
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -71,7 +118,8 @@ public:
     QImage maskPicture;
 };
 
-BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *parent)
+BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *parent,
+                                 AssetPictureCache *pictures)
     : QWidget(parent)
     , asset(std::move(maskAsset))
     , childWidget(child)
@@ -83,7 +131,7 @@ BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *par
         childWidget->hide();
     }
     layer->hide();
-    loadImage(asset, this, [this](const QImage &mask) {
+    loadImage(asset, pictures, this, [this](const QImage &mask) {
         state->maskPicture = mask;
         if (childWidget) {
             childWidget->setGeometry(rect());

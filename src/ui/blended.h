@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+class AssetPictureCache;
 class QPainter;
 
 // Draws the mask picture over the lower part of an area: from a 6.4th of
@@ -33,8 +34,10 @@ class BlendModeWidget final : public QWidget
     Q_DISABLE_COPY_MOVE(BlendModeWidget)
 
 public:
-    // Takes ownership of the child.
-    BlendModeWidget(QString maskAsset, QWidget *child, QWidget *parent = nullptr);
+    // Takes ownership of the child. With a picture cache the mask file is read
+    // only by the first overlay of the run that shows it.
+    BlendModeWidget(QString maskAsset, QWidget *child, QWidget *parent = nullptr,
+                    AssetPictureCache *pictures = nullptr);
     ~BlendModeWidget() override;
 
     const QString &maskAsset() const { return asset; }

@@ -91,7 +91,7 @@ void ForecastView::showPicture()
     zoom->setPanEnabled(true);
     zoom->setZoomEnabled(true);
     zoom->setController(controller);
-    maskOverlay = new BlendModeWidget(mask, view);
+    maskOverlay = new BlendModeWidget(mask, view, nullptr, &masks);
     zoom->setContent(maskOverlay);
     connect(zoom, &ZoomView::interactionStarted, this, &ForecastView::interactionStarted);
     connect(zoom, &ZoomView::interactionUpdated, this, &ForecastView::interactionUpdated);
@@ -103,7 +103,8 @@ void ForecastView::showPicture()
 
 void ForecastView::dropPicture()
 {
-    // The overlay goes with the picture: the next one loads its own mask.
+    // The overlay goes with the picture: the next one has its own mask, from
+    // the view's decoded masks after the first.
     delete zoom;
     zoom = nullptr;
     maskOverlay = nullptr;

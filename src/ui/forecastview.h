@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assetpicturecache.h"
 #include "retrieval.h"
 
 #include <QWidget>
@@ -63,6 +64,8 @@ private:
 
     AppState &appState;
     ImageCache &cache;
+    // The masks, read once for all the forecasts this view shows.
+    AssetPictureCache masks;
     std::shared_ptr<Retrieval> followed;
     std::shared_ptr<ZoomController> controller;
 

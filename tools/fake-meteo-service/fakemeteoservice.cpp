@@ -206,13 +206,16 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
         response += "\r\nContent-Length: " + QByteArray::number(body.size());
     response += "\r\nConnection: close\r\n\r\n";
     if (fault.cutMidBody) {
-        socket->write(response + body.left(body.size() / 2));
+        const QByteArray cut = response + body.left(body.size() / 2);
+        socket->write(cut);
         socket->flush();
         socket->abort();
+        emit answered(resource, url, cut.size());
         return;
     }
     socket->write(response + body);
     socket->disconnectFromHost();
+    emit answered(resource, url, response.size() + body.size());
 }
 
 QByteArray FakeMeteoService::pageBody() const

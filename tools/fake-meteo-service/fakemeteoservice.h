@@ -73,6 +73,8 @@ public:
 
 signals:
     void requestReceived(FakeMeteoService::Resource resource, const QUrl &url);
+    // Headers and body handed to the socket for one answer.
+    void answered(FakeMeteoService::Resource resource, const QUrl &url, qint64 bytes);
 
 private:
     struct Held

@@ -58,8 +58,10 @@ int main(int argc, char *argv[])
                                         "Answer the picture with a non-picture body.");
     const QCommandLineOption contentType("content-type", "Content type of a resource.",
                                          "page|picture|config=TYPE");
-    parser.addOptions(
-        {port, stamp, width, height, config, status, delay, hang, cut, notPicture, contentType});
+    const QCommandLineOption body("body", "Answer a resource with the bytes of a file.",
+                                  "page|picture|config=FILE");
+    parser.addOptions({port, stamp, width, height, config, status, delay, hang, cut, notPicture,
+                       contentType, body});
     parser.process(app);
 
     FakeMeteoService service;
@@ -96,6 +98,12 @@ int main(int argc, char *argv[])
     forEachPair(delay, [](auto &fault, const QString &v) { fault.delayMs = v.toInt(); });
     forEachPair(contentType,
                 [](auto &fault, const QString &v) { fault.contentType = v.toLatin1(); });
+    forEachPair(body, [](auto &fault, const QString &v) {
+        QFile file(v);
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("cannot read %1").arg(v));
+        fault.body = file.readAll();
+    });
     forEachName(hang, [](auto &fault) { fault.hold = true; });
     forEachName(cut, [](auto &fault) { fault.cutMidBody = true; });
     if (parser.isSet(notPicture))
@@ -111,6 +119,12 @@ int main(int argc, char *argv[])
     QObject::connect(&service, &FakeMeteoService::requestReceived, &service,
                      [](Resource, const QUrl &url) {
                          std::printf("GET %s\n", qPrintable(url.toString()));
+                         std::fflush(stdout);
+                     });
+    QObject::connect(&service, &FakeMeteoService::answered, &service,
+                     [](Resource, const QUrl &url, qint64 bytes) {
+                         std::printf("SENT %lld %s\n", static_cast<long long>(bytes),
+                                     qPrintable(url.toString()));
                          std::fflush(stdout);
                      });
     return app.exec();

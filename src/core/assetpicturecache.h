@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Pictures from the assets, decoded once and kept for the whole run. The
+// forecast overlay is made afresh for every forecast shown; with this, only
+// the first one reads and decodes its mask file, and a refresh is not held
+// up by it.
+class AssetPictureCache final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AssetPictureCache)
+
+public:
+    explicit AssetPictureCache(QObject *parent = nullptr);
+    ~AssetPictureCache() override;
+
+    // As readAssetImage: completes later, on the context's thread, never
+    // during the call. The picture comes ready to draw (premultiplied). One
+    // that cannot be had is not kept: the next read tries the file again.
+    void read(const QString &key, QObject *context,
+              std::function<void(const std::optional<QImage> &image)> done);
+
+    bool contains(const QString &key) const { return pictures.contains(key); }
+
+private:
+    QHash<QString, QImage> pictures;
+};
