@@ -1,5 +1,6 @@
 #include "forecastview.h"
 
+#include "accessibleroles.h"
 #include "appstate.h"
 #include "blended.h"
 #include "global.h"
@@ -7,6 +8,9 @@
 #include "pictureview.h"
 #include "zoomcontroller.h"
 #include "zoomview.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
     : QWidget(parent)
@@ -16,6 +20,11 @@ ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
     , errorMark(new ErrorMark(this))
 {
     errorMark->hide();
+    // The keyboard's place on the page from the start: it zooms and pans whatever picture is
+    // shown, while the views that show one come and go.
+    setFocusPolicy(Qt::StrongFocus);
+    accessibleroles::setRole(this, QAccessible::Graphic);
+    setAccessibleName(QStringLiteral("Метеограмма"));
     // A picture that came before the configuration shows as soon as the
     // configuration does.
     connect(&appState, &AppState::remoteConfigArrived, this, &ForecastView::redraw);
@@ -87,6 +96,7 @@ void ForecastView::showPicture()
     auto *view = new PictureView;
     view->setNetworkPicture(picture, cache);
     zoom = new ZoomView(this);
+    zoom->setFocusPolicy(Qt::NoFocus);
     zoom->setScaleRange(0.8, 5.0);
     zoom->setPanEnabled(true);
     zoom->setZoomEnabled(true);
@@ -134,6 +144,16 @@ void ForecastView::interactionEnded(const ZoomInteractionEnd &end)
         }
     }
     pinchActive = false;
+}
+
+void ForecastView::keyPressEvent(QKeyEvent *event)
+{
+    // The keys the zoomable view knows, for the picture shown now; the others go on up.
+    event->ignore();
+    if (zoom)
+        QCoreApplication::sendEvent(zoom, event);
+    if (!event->isAccepted())
+        QWidget::keyPressEvent(event);
 }
 
 void ForecastView::resizeEvent(QResizeEvent *event)
