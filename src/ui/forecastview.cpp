@@ -148,12 +148,19 @@ void ForecastView::interactionEnded(const ZoomInteractionEnd &end)
 
 void ForecastView::keyPressEvent(QKeyEvent *event)
 {
-    // The keys the zoomable view knows, for the picture shown now; the others go on up.
-    event->ignore();
-    if (zoom)
-        QCoreApplication::sendEvent(zoom, event);
-    if (!event->isAccepted())
+    // A key that the zoomable view leaves comes back here on its way up to the page: it goes on
+    // up from here, once.
+    if (!zoom || forwardingKey) {
         QWidget::keyPressEvent(event);
+        return;
+    }
+    // The keys the zoomable view knows, for the picture shown now. Whatever it leaves has
+    // travelled on up through the page by the time this returns, so it goes no further.
+    forwardingKey = true;
+    event->ignore();
+    QCoreApplication::sendEvent(zoom, event);
+    forwardingKey = false;
+    event->accept();
 }
 
 void ForecastView::resizeEvent(QResizeEvent *event)

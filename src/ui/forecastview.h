@@ -82,4 +82,6 @@ private:
     // Whether the interaction under way has had two pointers; one per
     // drawing of the picture.
     bool pinchActive = false;
+    // A key handed to the zoomable view is coming back up through this view.
+    bool forwardingKey = false;
 };
