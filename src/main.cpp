@@ -14,6 +14,8 @@ int main(int argc, char *argv[])
     MyHttpOverrides httpOverrides;
 
     QApplication app(argc, argv);
+    // Lets a Wayland compositor match the window with the launcher entry and its icon.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(buildsettings::appId));
 
     firstframehold::hold();
 

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -39,6 +40,8 @@ private slots:
     void citiesKeepTheirCells();
     void pictures_data();
     void pictures();
+    void assetRootFollowsTheTree_data();
+    void assetRootFollowsTheTree();
 };
 
 void TestAssets::citiesAreACatalogue()
@@ -160,6 +163,45 @@ void TestAssets::pictures()
         QCOMPARE(solid, all);
         break;
     }
+}
+
+void TestAssets::assetRootFollowsTheTree_data()
+{
+    // Folders under a scratch root that hold an assets/ folder; the program sits in bin/.
+    QTest::addColumn<QStringList>("assetFolders");
+    QTest::addColumn<QString>("installedDataDir");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("build tree: assets beside the executable")
+        << QStringList{QStringLiteral("bin")} << QStringLiteral("../share/meteogram")
+        << QStringLiteral("bin");
+    QTest::newRow("installed on Linux: found under share, relative to bin")
+        << QStringList{QStringLiteral("share/meteogram")} << QStringLiteral("../share/meteogram")
+        << QStringLiteral("share/meteogram");
+    QTest::newRow("a copy beside the executable wins over the installed one")
+        << QStringList{QStringLiteral("bin"), QStringLiteral("share/meteogram")}
+        << QStringLiteral("../share/meteogram") << QStringLiteral("bin");
+    QTest::newRow("Windows layout: no data folder of its own")
+        << QStringList{QStringLiteral("bin")} << QString() << QStringLiteral("bin");
+    QTest::newRow("nothing anywhere: the reads fail beside the executable")
+        << QStringList{} << QStringLiteral("../share/meteogram") << QStringLiteral("bin");
+}
+
+void TestAssets::assetRootFollowsTheTree()
+{
+    QFETCH(QStringList, assetFolders);
+    QFETCH(QString, installedDataDir);
+    QFETCH(QString, expected);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir tree(root.path());
+    QVERIFY(tree.mkpath(QStringLiteral("bin")));
+    for (const QString &folder : assetFolders)
+        QVERIFY(tree.mkpath(folder + QStringLiteral("/assets")));
+
+    QCOMPARE(QDir::cleanPath(assetRoot(tree.filePath(QStringLiteral("bin")), installedDataDir)),
+             QDir::cleanPath(tree.filePath(expected)));
 }
 
 QTEST_MAIN(TestAssets)

@@ -1,12 +1,31 @@
 #include "assets.h"
 
+#include "buildsettings.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
+
+QString assetRoot(const QString &executableDir, const QString &installedDataDir)
+{
+    // An assets folder beside the executable wins: the build tree and
+    // Windows, and a copy run from anywhere.
+    if (QFileInfo(executableDir + QStringLiteral("/assets")).isDir() || installedDataDir.isEmpty())
+        return executableDir;
+    const QString installed = QDir::cleanPath(executableDir + u'/' + installedDataDir);
+    if (QFileInfo(installed + QStringLiteral("/assets")).isDir())
+        return installed;
+    // Neither: the reads fail, and their messages name the folder beside the program.
+    return executableDir;
+}
 
 QString assetPath(const QString &key)
 {
-    return QCoreApplication::applicationDirPath() + u'/' + key;
+    return assetRoot(QCoreApplication::applicationDirPath(),
+                     QString::fromUtf8(buildsettings::installedDataDir)) +
+           u'/' + key;
 }
 
 void readAsset(const QString &key, QObject *context,

@@ -8,9 +8,14 @@
 
 class QObject;
 
-// Where the files shipped beside the program are: the assets/ folder next to
-// the executable. An asset key such as "assets/cities.json" is relative to
-// the executable's folder.
+// Where the files shipped with the program are: the folder that holds
+// assets/, either the executable's own folder (the build tree, Windows) or,
+// for a program installed on Linux, the data folder installedDataDir
+// (relative to the executable's folder, such as "../share/meteogram").
+QString assetRoot(const QString &executableDir, const QString &installedDataDir);
+
+// An asset key such as "assets/cities.json" is relative to the asset root of
+// the running executable.
 QString assetPath(const QString &key);
 
 // Reads an asset's bytes; empty when it cannot be read. Completes later, on

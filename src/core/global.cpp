@@ -2,16 +2,13 @@
 
 #include "clock.h"
 #include "httpclient.h"
+#include "winapi.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
 
 namespace {
 
@@ -23,7 +20,7 @@ void writeLine(const QString &line)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 #ifdef Q_OS_WIN
-    OutputDebugStringW(reinterpret_cast<const wchar_t *>(QString(line + u'\n').utf16()));
+    winapi::outputDebugString(QString(line + u'\n').toStdU16String());
 #endif
     if (debugSink)
         debugSink(line);

@@ -14,6 +14,8 @@ AboutDialog::AboutDialog(const QString &text, QWidget *parent)
     , textBlock(new QLabel(text, this))
     , ok(makeDialogButton(QStringLiteral("OK"), this))
 {
+    setAccessibleName(QStringLiteral("О программе"));
+    pictureBox->setAccessibleName(QStringLiteral("Прогноз погоды"));
     textBlock->setTextFormat(Qt::PlainText);
     textBlock->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     textBlock->setTextInteractionFlags(Qt::TextSelectableByMouse);

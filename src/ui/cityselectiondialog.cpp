@@ -102,6 +102,7 @@ CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString 
     , column(new QWidget)
     , ok(new QPushButton(QStringLiteral("OK"), column))
 {
+    setAccessibleName(QStringLiteral("Выбрать город"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);

@@ -1,5 +1,7 @@
 #include "dialoghost.h"
 
+#include "accessibleroles.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -98,6 +100,9 @@ void DialogHost::open(QWidget *content, const DialogOptions &newOptions)
     returnFocus = focus && !isAncestorOf(focus) ? focus : nullptr;
 
     auto *card = new DialogCard(options.look, this);
+    // Assistive technology hears a dialog named as its content is named.
+    accessibleroles::setRole(card, QAccessible::Dialog);
+    card->setAccessibleName(content->accessibleName());
     card->layout()->addWidget(content);
     cardWidget = card;
     contentWidget = content;

@@ -1,5 +1,6 @@
 #include "forecastview.h"
 
+#include "accessibleroles.h"
 #include "appstate.h"
 #include "blended.h"
 #include "global.h"
@@ -7,6 +8,9 @@
 #include "pictureview.h"
 #include "zoomcontroller.h"
 #include "zoomview.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
     : QWidget(parent)
@@ -16,6 +20,11 @@ ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
     , errorMark(new ErrorMark(this))
 {
     errorMark->hide();
+    // The keyboard's place on the page from the start: it zooms and pans whatever picture is
+    // shown, while the views that show one come and go.
+    setFocusPolicy(Qt::StrongFocus);
+    accessibleroles::setRole(this, QAccessible::Graphic);
+    setAccessibleName(QStringLiteral("Метеограмма"));
     // A picture that came before the configuration shows as soon as the
     // configuration does.
     connect(&appState, &AppState::remoteConfigArrived, this, &ForecastView::redraw);
@@ -87,6 +96,7 @@ void ForecastView::showPicture()
     auto *view = new PictureView;
     view->setNetworkPicture(picture, cache);
     zoom = new ZoomView(this);
+    zoom->setFocusPolicy(Qt::NoFocus);
     zoom->setScaleRange(0.8, 5.0);
     zoom->setPanEnabled(true);
     zoom->setZoomEnabled(true);
@@ -135,6 +145,23 @@ void ForecastView::interactionEnded(const ZoomInteractionEnd &end)
         }
     }
     pinchActive = false;
+}
+
+void ForecastView::keyPressEvent(QKeyEvent *event)
+{
+    // A key that the zoomable view leaves comes back here on its way up to the page: it goes on
+    // up from here, once.
+    if (!zoom || forwardingKey) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The keys the zoomable view knows, for the picture shown now. Whatever it leaves has
+    // travelled on up through the page by the time this returns, so it goes no further.
+    forwardingKey = true;
+    event->ignore();
+    QCoreApplication::sendEvent(zoom, event);
+    forwardingKey = false;
+    event->accept();
 }
 
 void ForecastView::resizeEvent(QResizeEvent *event)

@@ -19,7 +19,8 @@ struct ZoomInteractionUpdate;
 
 // The forecast area: follows the retrieval of the latest rebuild and shows a
 // spinner while it runs, the error mark when it failed, and the picture with
-// its mask, zoomable, once it came.
+// its mask, zoomable, once it came. It holds the keyboard focus for the
+// picture: + - 0 and the arrow keys zoom and pan whichever picture it shows.
 class ForecastView final : public QWidget
 {
     Q_OBJECT
@@ -50,6 +51,7 @@ signals:
     void doubleTapped();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -83,4 +85,6 @@ private:
     // Whether the interaction under way has had two pointers; one per
     // drawing of the picture.
     bool pinchActive = false;
+    // A key handed to the zoomable view is coming back up through this view.
+    bool forwardingKey = false;
 };

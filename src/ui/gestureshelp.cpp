@@ -13,6 +13,8 @@ GesturesHelp::GesturesHelp(QWidget *parent)
     , headingLabel(new QLabel(QStringLiteral("Справка по жестам"), this))
     , ok(makeDialogButton(QStringLiteral("OK"), this))
 {
+    setAccessibleName(QStringLiteral("Справка по жестам"));
+    pictureBox->setAccessibleName(QStringLiteral("Жесты"));
     QFont headingFont = headingLabel->font();
     headingFont.setBold(true);
     headingLabel->setFont(headingFont);

@@ -1,6 +1,7 @@
 #include "homepage.h"
 
 #include "aboutdialog.h"
+#include "accessibleroles.h"
 #include "appstate.h"
 #include "assets.h"
 #include "catalogue.h"
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -91,6 +93,8 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , forecastColumn(new QWidget(body))
     , headerLine(new QLabel(forecastColumn))
 {
+    // Below this the header, the picture and the menu button no longer all fit.
+    page.setMinimumSize(MyHomePage::minimumSize);
     auto *pageLayout = new QVBoxLayout(&page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(frame);
@@ -110,6 +114,11 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     row->addWidget(legend, 1);
     row->addWidget(forecastColumn, 3);
 
+    // Tab goes between the picture and the menu button; the legend pane zooms after a click,
+    // and the legend dialog serves the keyboard.
+    legend->setFocusPolicy(Qt::ClickFocus);
+    accessibleroles::setRole(legend, QAccessible::Graphic);
+    legend->setAccessibleName(QStringLiteral("Легенда"));
     legend->setScaleRange(0.8, 2.0);
     legend->setPanEnabled(true);
     legend->setZoomEnabled(true);
@@ -229,15 +238,22 @@ ForecastView *MyHomePageState::forecast()
     // The result view lives from one build to the next; a change of the
     // orientation starts it afresh.
     if (!resultView || resultViewLandscape != isLandscape) {
+        // The picture keeps the keyboard across the change, and has it from the first build.
+        const QWidget *focus = page.window()->focusWidget();
+        const bool takeFocus = !resultView || !focus || focus == resultView;
         delete resultView;
         resultView = new ForecastView(appState, images, forecastColumn);
+        QWidget::setTabOrder(resultView, frame->floatingButton());
         resultViewLandscape = isLandscape;
         forecastColumn->layout()->addWidget(resultView);
         static_cast<QVBoxLayout *>(forecastColumn->layout())->setStretchFactor(resultView, 1);
         connect(resultView, &ForecastView::reloadRequested, this, &MyHomePageState::reload);
         connect(resultView, &ForecastView::doubleTapped, this, &MyHomePageState::toggleLegend);
         resultView->show();
+        if (takeFocus)
+            resultView->setFocus(Qt::OtherFocusReason);
     }
+    resultView->setAccessibleDescription(headerLine->text());
     auto controller = std::make_shared<ZoomController>();
     resultView->follow(getPage(), std::move(controller));
     return resultView;

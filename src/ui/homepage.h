@@ -49,6 +49,9 @@ class MyHomePage final : public QWidget
     Q_DISABLE_COPY_MOVE(MyHomePage)
 
 public:
+    // The smallest page on which the header, the picture and the menu button all still fit.
+    static constexpr QSize minimumSize{420, 320};
+
     MyHomePage(QString title, HomePageDependencies dependencies, QWidget *parent = nullptr);
     ~MyHomePage() override;
 

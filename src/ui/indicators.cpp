@@ -1,5 +1,8 @@
 #include "indicators.h"
 
+#include "accessibleroles.h"
+#include "theme.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 #include <cmath>
@@ -17,6 +20,8 @@ Spinner::Spinner(QWidget *parent)
 {
     setFixedSize(indicatorSize, indicatorSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    accessibleroles::setRole(this, QAccessible::Animation);
+    setAccessibleName(QStringLiteral("Загрузка"));
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setDuration(1333);
@@ -57,15 +62,21 @@ ErrorMark::ErrorMark(QWidget *parent)
 {
     setFixedSize(indicatorSize, indicatorSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    accessibleroles::setRole(this, QAccessible::Graphic);
+    setAccessibleName(QStringLiteral("Ошибка"));
 }
 
 void ErrorMark::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor red(0xF4, 0x43, 0x36);
+    const QColor red = QColor::fromRgba(theme::errorRed);
     const double unit = width() / 24.0;
     painter.scale(unit, unit);
+    // A white disc under the mark: red alone hardly stands out from the blue body.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(theme::errorDisc));
+    painter.drawEllipse(QPointF(12, 12), 11.5, 11.5);
     // An outlined circle of radius 10 with a bar and a dot, on a 24-unit grid.
     painter.setPen(QPen(red, 2.0));
     painter.setBrush(Qt::NoBrush);

@@ -24,7 +24,7 @@ private:
     double phase = 0.0;
 };
 
-// A red outlined circle with an exclamation mark, 60 x 60.
+// A red outlined circle with an exclamation mark on a white disc, 60 x 60.
 class ErrorMark final : public QWidget
 {
     Q_OBJECT

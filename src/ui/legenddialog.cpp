@@ -1,5 +1,6 @@
 #include "legenddialog.h"
 
+#include "accessibleroles.h"
 #include "assets.h"
 #include "pictureview.h"
 #include "zoomcontroller.h"
@@ -13,6 +14,9 @@ LegendDialog::LegendDialog(const QImage &legend, std::shared_ptr<ZoomController>
     , zoom(new ZoomView(this))
     , picture(new PictureView)
 {
+    setAccessibleName(QStringLiteral("Легенда"));
+    accessibleroles::setRole(zoom, QAccessible::Graphic);
+    zoom->setAccessibleName(QStringLiteral("Легенда"));
     zoom->setScaleRange(minimumScale, maximumScale);
     zoom->setPanEnabled(true);
     zoom->setZoomEnabled(true);

@@ -37,6 +37,7 @@ MainMenu::MainMenu(const QString &cityName, QWidget *parent)
     : QWidget(parent)
     , titleLabel(new QLabel(cityName, this))
 {
+    setAccessibleName(QStringLiteral("Меню"));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setTextFormat(Qt::PlainText);
     QFont titleFont = titleLabel->font();

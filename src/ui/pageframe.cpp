@@ -1,7 +1,9 @@
 #include "pageframe.h"
 
 #include "noticearea.h"
+#include "theme.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QIcon>
 #include <QToolButton>
 
@@ -14,11 +16,22 @@ PageFrame::PageFrame(QWidget *parent)
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(floatingButtonSize, floatingButtonSize);
     button->setCursor(Qt::PointingHandCursor);
+    // The button takes the focus from Tab alone (a click leaves it where it was), so the ring
+    // of its focused state is the keyboard's.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px;"
                                          " background: palette(button); }"
                                          "QToolButton:hover { background: palette(midlight); }"
-                                         "QToolButton:pressed { background: palette(mid); }")
-                              .arg(floatingButtonSize / 2));
+                                         "QToolButton:pressed { background: palette(mid); }"
+                                         "QToolButton:focus { border: 3px solid %2; }")
+                              .arg(floatingButtonSize / 2)
+                              .arg(QColor::fromRgba(theme::focusRing).name()));
+    // A soft shadow under it, as a button floating over the page has.
+    auto *shadow = new QGraphicsDropShadowEffect(button);
+    shadow->setBlurRadius(14);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 110));
+    button->setGraphicsEffect(shadow);
     button->hide();
     connect(button, &QToolButton::clicked, this, &PageFrame::floatingButtonClicked);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <cmath>
 
 namespace theme {
 
@@ -13,7 +14,24 @@ QColor tone(double hue, double saturation, int toneValue)
     return QColor::fromHslF(float(hue), float(saturation), float(toneValue / 100.0));
 }
 
+// The relative luminance of a colour in sRGB.
+double luminance(QColor colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
 } // namespace
+
+double contrastRatio(QColor first, QColor second)
+{
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (qMax(a, b) + 0.05) / (qMin(a, b) + 0.05);
+}
 
 QPalette paletteFromSeed(QColor seedColor)
 {

@@ -654,6 +654,16 @@ void ZoomView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_0:
         factor = model().lowestScale() / model().scale();
         break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (panEnabled && event->modifiers() == Qt::NoModifier) {
+            panStep(event->key());
+            event->accept();
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -663,6 +673,29 @@ void ZoomView::keyPressEvent(QKeyEvent *event)
     }
     zoomStep(QRectF(rect()).center(), factor);
     event->accept();
+}
+
+void ZoomView::panStep(int key)
+{
+    // An arrow moves the view over the content, as a scroll bar would: Right shows what lies
+    // to the right. A tenth of the view per press.
+    const QPointF step(width() * keyPanFraction, height() * keyPanFraction);
+    QPointF delta;
+    if (key == Qt::Key_Left)
+        delta.setX(step.x());
+    else if (key == Qt::Key_Right)
+        delta.setX(-step.x());
+    else if (key == Qt::Key_Up)
+        delta.setY(step.y());
+    else
+        delta.setY(-step.y());
+    if (interaction.source != Source::None)
+        cancelInteraction();
+    stopGlide();
+    emit interactionStarted(0);
+    changeTransform([delta](ZoomTransform &transform) { transform.pan(delta); });
+    emit interactionUpdated({0, QRectF(rect()).center(), 1.0, delta});
+    emit interactionEnded({0, QPointF(), 0.0});
 }
 
 // Glide.

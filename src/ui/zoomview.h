@@ -62,7 +62,7 @@ struct ZoomInteractionEnd
 //   zooms, which is how several systems report a touchpad pinch; a native zoom gesture zooms too.
 // - Touch screen: one finger pans; two or more pinch-zoom about their focal point while it pans.
 // - Keyboard, with focus: + and - zoom about the centre by wheelStep, 0 returns to the fitted
-//   view.
+//   view, the arrow keys pan by a tenth of the view, reported like a key step.
 // A press that neither moves past the platform's drag distance nor gets a second pointer is a
 // tap, not an interaction: it is reported as a tap or, when it completes a double click or
 // double tap, as a double tap, and nothing else. A touchpad's smart-zoom gesture is a double tap
@@ -81,6 +81,8 @@ class ZoomView final : public QWidget
 public:
     // The zoom factor of one wheel notch or key press.
     static constexpr double wheelStep = 1.25;
+    // How far one arrow key pans, in parts of the view's size.
+    static constexpr double keyPanFraction = 0.1;
 
     explicit ZoomView(QWidget *parent = nullptr);
     ~ZoomView() override;
@@ -179,6 +181,7 @@ private:
     void cancelInteraction();
     void finishInteraction(QPointF velocity, double scaleVelocity);
     void zoomStep(QPointF anchor, double factor);
+    void panStep(int key);
 
     bool handleTouch(QTouchEvent *event);
     bool handleNativeGesture(QNativeGestureEvent *event);

@@ -14,9 +14,9 @@ constexpr QRgb precipitation = 0xFF4FC3F7;
 constexpr QRgb temperature = 0xFFFF6E40;
 constexpr QRgb gesture = 0xFF0288D1;
 
-QImage blankIcon()
+QImage blankIcon(int size = iconSize)
 {
-    QImage image(iconSize, iconSize, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
@@ -78,11 +78,12 @@ QPainterPath handShape()
 
 } // namespace
 
-QImage drawAppIcon()
+QImage drawAppIcon(int size)
 {
-    QImage image = blankIcon();
+    QImage image = blankIcon(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(double(size) / iconSize, double(size) / iconSize);
 
     p.setPen(Qt::NoPen);
     p.setBrush(rgb(blueGrey));

@@ -21,6 +21,34 @@ QImage transparentMask(int width, int height)
     return image;
 }
 
+// The sizes of the desktop icon theme, and those of them drawn small enough
+// that a screen at twice the density asks for a picture of its own.
+constexpr int themeSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+constexpr int doubledSizes[] = {16, 22, 24, 32, 48};
+
+// Writes the program's icon into a hicolor icon theme tree under folder.
+int writeThemeIcons(const QDir &folder, const QString &name)
+{
+    int failures = 0;
+    const auto write = [&](int size, int scale) {
+        const QString subfolder = scale == 1 ? QStringLiteral("%1x%1/apps").arg(size)
+                                             : QStringLiteral("%1x%1@%2/apps").arg(size).arg(scale);
+        const QString path = folder.filePath(subfolder + u'/' + name + QStringLiteral(".png"));
+        const QImage image = drawAppIcon(size * scale);
+        if (!folder.mkpath(subfolder) || !image.save(path, "PNG")) {
+            std::fprintf(stderr, "make-assets: cannot write %s\n", qPrintable(path));
+            ++failures;
+            return;
+        }
+        std::printf("%s (%d x %d)\n", qPrintable(path), image.width(), image.height());
+    };
+    for (const int size : themeSizes)
+        write(size, 1);
+    for (const int size : doubledSizes)
+        write(size, 2);
+    return failures;
+}
+
 struct Picture
 {
     const char *name;
@@ -41,6 +69,14 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("Draws the pictures shipped beside the program into a folder."));
     parser.addHelpOption();
+    const QCommandLineOption hicolor(
+        QStringLiteral("hicolor"),
+        QStringLiteral("Also draw the program's icon into a hicolor icon theme tree in <folder>."),
+        QStringLiteral("folder"));
+    const QCommandLineOption iconName(QStringLiteral("icon-name"),
+                                      QStringLiteral("The icon's name in the theme tree."),
+                                      QStringLiteral("name"), QStringLiteral("meteogram"));
+    parser.addOptions({hicolor, iconName});
     parser.addPositionalArgument(QStringLiteral("folder"),
                                  QStringLiteral("Where to write the pictures (default: %1).")
                                      .arg(QStringLiteral(DEFAULT_IMAGES_DIR)));
@@ -60,7 +96,7 @@ int main(int argc, char *argv[])
         {"mgram_mask_540.png", [] { return transparentMask(540, 557); }},
         {"mgram_mask_630.png", [] { return transparentMask(630, 557); }},
         {"transp_mask.png", [] { return transparentMask(1, 1); }},
-        {"app.png", drawAppIcon},
+        {"app.png", [] { return drawAppIcon(); }},
         {"info.png", drawGesturesIcon},
     };
     int failures = 0;
@@ -83,5 +119,7 @@ int main(int argc, char *argv[])
         }
         std::printf("%s (%d x %d)\n", qPrintable(path), image.width(), image.height());
     }
+    if (parser.isSet(hicolor))
+        failures += writeThemeIcons(QDir(parser.value(hicolor)), parser.value(iconName));
     return failures == 0 ? 0 : 1;
 }

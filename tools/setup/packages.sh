@@ -4,8 +4,11 @@
 # colour emoji font draws the fire of the new-version notice in colour.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
     fonts-dejavu-core fonts-noto-color-emoji)
-# What the test suite needs on top: the offscreen platform ships in qt6-qpa-plugins.
-test_packages=(xvfb xauth)
+# What the test suite needs on top: the offscreen platform ships in qt6-qpa-plugins; the
+# launcher entry and the AppStream metadata are validated, the Windows-only code is compiled
+# with the MinGW-w64 cross compiler, and the Debian package is built by CPack, whose
+# dependency list comes from dpkg-shlibdeps.
+test_packages=(xvfb xauth desktop-file-utils appstream g++-mingw-w64-x86-64 dpkg-dev)
 
 ensure_packages() {
     local missing=()

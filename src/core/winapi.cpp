@@ -1,0 +1,55 @@
+#include "winapi.h"
+
+#ifdef _WIN32
+
+#include <cstdio>
+#include <vector>
+#include <windows.h>
+
+namespace winapi {
+
+std::optional<std::u16string> productVersionOfExecutable()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD pathLength = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (pathLength == 0 || pathLength == MAX_PATH)
+        return std::nullopt;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path, &handle);
+    if (size == 0)
+        return std::nullopt;
+    std::vector<char> data(size);
+    if (!GetFileVersionInfoW(path, 0, size, data.data()))
+        return std::nullopt;
+    struct Translation
+    {
+        WORD language;
+        WORD codePage;
+    } *translations = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation",
+                        reinterpret_cast<void **>(&translations), &length) ||
+        length < sizeof(Translation))
+        return std::nullopt;
+    wchar_t key[64];
+    std::swprintf(key, sizeof key / sizeof key[0], L"\\StringFileInfo\\%04x%04x\\ProductVersion",
+                  unsigned(translations->language), unsigned(translations->codePage));
+    wchar_t *value = nullptr;
+    if (!VerQueryValueW(data.data(), key, reinterpret_cast<void **>(&value), &length) ||
+        length == 0 || !value)
+        return std::nullopt;
+    // The length counts the terminating null.
+    std::u16string text(reinterpret_cast<const char16_t *>(value), length);
+    while (!text.empty() && text.back() == u'\0')
+        text.pop_back();
+    return text;
+}
+
+void outputDebugString(const std::u16string &line)
+{
+    OutputDebugStringW(reinterpret_cast<const wchar_t *>(line.c_str()));
+}
+
+} // namespace winapi
+
+#endif

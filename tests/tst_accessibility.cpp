@@ -1,0 +1,309 @@
+#include "accessibleroles.h"
+#include "catalogue.h"
+#include "forecastview.h"
+#include "homefixture.h"
+#include "indicators.h"
+#include "mainmenu.h"
+#include "menulabel.h"
+#include "theme.h"
+#include "zoomcontroller.h"
+#include "zoomview.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+// Every accessible object under root that a user can reach: visible, named or not.
+void collect(QAccessibleInterface *node, QList<QAccessibleInterface *> &into)
+{
+    if (!node || node->state().invisible)
+        return;
+    into.append(node);
+    for (int i = 0; i < node->childCount(); ++i)
+        collect(node->child(i), into);
+}
+
+QList<QAccessibleInterface *> walk(QWidget *root)
+{
+    QList<QAccessibleInterface *> nodes;
+    collect(QAccessible::queryAccessibleInterface(root), nodes);
+    return nodes;
+}
+
+// Controls the keyboard or a pointer acts on.
+bool isControl(QAccessible::Role role)
+{
+    return role == QAccessible::Button || role == QAccessible::PushButton ||
+           role == QAccessible::Graphic || role == QAccessible::Dialog;
+}
+
+QString describe(QAccessibleInterface *node)
+{
+    return QStringLiteral("%1 (role %2) named \"%3\"")
+        .arg(QString::fromLatin1(node->object()->metaObject()->className()))
+        .arg(int(node->role()))
+        .arg(node->text(QAccessible::Name));
+}
+
+QAccessibleInterface *find(const QList<QAccessibleInterface *> &nodes, QAccessible::Role role,
+                           const QString &name)
+{
+    for (QAccessibleInterface *node : nodes) {
+        if (node->role() == role && node->text(QAccessible::Name) == name)
+            return node;
+    }
+    return nullptr;
+}
+
+QWidget *focused(const HomeFixture &home)
+{
+    return home.window.focusWidget();
+}
+
+} // namespace
+
+class TestAccessibility final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyControlIsNamed_data();
+    void everyControlIsNamed();
+    void pictureHasTheKeyboardFromTheStart();
+    void tabGoesFromPictureToMenuButtonAndBack();
+    void keysZoomAndPanThePicture_data();
+    void keysZoomAndPanThePicture();
+    void escClosesEveryDialog_data();
+    void escClosesEveryDialog();
+    void coloursStandOut_data();
+    void coloursStandOut();
+    void windowKeepsRoomForEverything();
+};
+
+void TestAccessibility::everyControlIsNamed_data()
+{
+    // The keys that open a screen from the page, and the controls that screen must name.
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString dialog = QString::number(int(QAccessible::Dialog));
+    const QString button = QString::number(int(QAccessible::Button));
+    const QString push = QString::number(int(QAccessible::PushButton));
+    const QString graphic = QString::number(int(QAccessible::Graphic));
+    QTest::newRow("the window: picture with its city, menu button")
+        << QList<int>{}
+        << QStringList{graphic + QStringLiteral(":Метеограмма"), button + QStringLiteral(":Меню")};
+    QTest::newRow("the menu: a dialog, its commands and its button")
+        << QList<int>{Qt::Key_F10}
+        << QStringList{dialog + QStringLiteral(":Меню"),
+                       button + QStringLiteral(":Выбрать город"),
+                       button + QStringLiteral(":Показать легенду"),
+                       button + QStringLiteral(":Обновить прогноз"),
+                       button + QStringLiteral(":Справка по жестам"),
+                       button + QStringLiteral(":О программе"),
+                       push + QStringLiteral(":ОК")};
+    QTest::newRow("the city list: a dialog, its cities and OK")
+        << QList<int>{Qt::Key_F10, Qt::Key_Return}
+        << QStringList{dialog + QStringLiteral(":Выбрать город"),
+                       button + QStringLiteral(":Калининград"), push + QStringLiteral(":OK")};
+    QTest::newRow("the legend: a dialog holding the legend picture")
+        << QList<int>{Qt::Key_F10, Qt::Key_Down, Qt::Key_Return}
+        << QStringList{dialog + QStringLiteral(":Легенда"), graphic + QStringLiteral(":Легенда")};
+    QTest::newRow("the gestures help: a dialog and OK")
+        << QList<int>{Qt::Key_F10, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return}
+        << QStringList{dialog + QStringLiteral(":Справка по жестам"), push + QStringLiteral(":OK")};
+    QTest::newRow("the About box: a dialog and OK")
+        << QList<int>{Qt::Key_F10, Qt::Key_Up, Qt::Key_Return}
+        << QStringList{dialog + QStringLiteral(":О программе"), push + QStringLiteral(":OK")};
+}
+
+void TestAccessibility::everyControlIsNamed()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, expected);
+
+    HomeFixture home;
+    QVERIFY(home.ok);
+    QVERIFY(home.settle());
+    // The city list needs the catalogue.
+    home.state.citiesData =
+        decodeCatalogue(
+            QByteArray(R"({"cities": [{"name": "Калининград", "row": "339", "col": "241"}]})"))
+            .document;
+    for (const int key : keys)
+        QTest::keyClick(focused(home), Qt::Key(key));
+    if (!keys.isEmpty())
+        QTRY_VERIFY(home.frame()->dialog());
+
+    const QList<QAccessibleInterface *> nodes = walk(&home.window);
+    for (const QString &item : expected) {
+        const QStringList parts = item.split(u':');
+        QVERIFY2(find(nodes, QAccessible::Role(parts.at(0).toInt()), parts.at(1)),
+                 qPrintable(QStringLiteral("not found: ") + item));
+    }
+    for (QAccessibleInterface *node : nodes) {
+        if (isControl(node->role()))
+            QVERIFY2(!node->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(describe(node)));
+    }
+    QAccessibleInterface *picture =
+        find(nodes, QAccessible::Graphic, QStringLiteral("Метеограмма"));
+    QVERIFY(picture);
+    QVERIFY2(picture->text(QAccessible::Description).contains(home.state.cityName),
+             qPrintable(picture->text(QAccessible::Description)));
+}
+
+void TestAccessibility::pictureHasTheKeyboardFromTheStart()
+{
+    HomeFixture home;
+    QVERIFY(home.ok);
+    QVERIFY(home.settle());
+    QCOMPARE(focused(home), home.home().forecastView());
+
+    // A change of orientation makes a new forecast view; the keyboard follows it.
+    home.window.resize(600, 900);
+    QTRY_VERIFY(home.home().forecastView() && !home.home().isLandscape);
+    QTRY_COMPARE(focused(home), home.home().forecastView());
+}
+
+void TestAccessibility::tabGoesFromPictureToMenuButtonAndBack()
+{
+    HomeFixture home;
+    QVERIFY(home.ok);
+    QVERIFY(home.settle());
+    QTest::keyClick(focused(home), Qt::Key_Tab);
+    QCOMPARE(focused(home), home.home().menuButton());
+    QTest::keyClick(focused(home), Qt::Key_Tab);
+    QCOMPARE(focused(home), home.home().forecastView());
+
+    // The menu opened from the button gives the keyboard back to it.
+    QTest::keyClick(focused(home), Qt::Key_Tab);
+    QTest::keyClick(focused(home), Qt::Key_Space);
+    QTRY_VERIFY(home.frame()->dialog());
+    QTest::keyClick(focused(home), Qt::Key_Escape);
+    QTRY_VERIFY(!home.frame()->dialog());
+    QCOMPARE(focused(home), home.home().menuButton());
+}
+
+void TestAccessibility::keysZoomAndPanThePicture_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("moved");
+
+    QTest::newRow("+ zooms in without a click first") << QList<int>{Qt::Key_Plus} << 1.25 << true;
+    QTest::newRow("- after + comes back")
+        << QList<int>{Qt::Key_Plus, Qt::Key_Minus} << 1.0 << false;
+    QTest::newRow("0 returns to the fitted view")
+        << QList<int>{Qt::Key_Plus, Qt::Key_Plus, Qt::Key_0} << 1.0 << false;
+    QTest::newRow("Right pans a zoomed picture")
+        << QList<int>{Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Right} << 1.5625 << true;
+    QTest::newRow("arrows cannot move a fitted picture off its place")
+        << QList<int>{Qt::Key_Left, Qt::Key_Up} << 1.0 << false;
+}
+
+void TestAccessibility::keysZoomAndPanThePicture()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(double, scale);
+    QFETCH(bool, moved);
+
+    HomeFixture home;
+    QVERIFY(home.ok);
+    QVERIFY(home.settle());
+    ForecastView *view = home.home().forecastView();
+    QTRY_COMPARE(view->shown(), ForecastView::Shown::Picture);
+    ZoomController *controller = view->zoomView()->controller();
+    const QPointF fittedOffset = controller->transform().offset();
+    for (const int key : keys)
+        QTest::keyClick(focused(home), Qt::Key(key));
+    QVERIFY(qAbs(controller->transform().scale() - scale) < 1e-9);
+    QCOMPARE(controller->transform().offset() != fittedOffset, moved);
+    if (keys.last() == Qt::Key_Right) {
+        // Right shows what lies to the right: the content moves left.
+        const QPointF before = controller->transform().offset();
+        QTest::keyClick(focused(home), Qt::Key_Right);
+        QVERIFY(controller->transform().offset().x() < before.x());
+    }
+}
+
+void TestAccessibility::escClosesEveryDialog_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::newRow("menu") << QList<int>{Qt::Key_F10};
+    QTest::newRow("city list") << QList<int>{Qt::Key_F10, Qt::Key_Return};
+    QTest::newRow("legend") << QList<int>{Qt::Key_F10, Qt::Key_Down, Qt::Key_Return};
+    QTest::newRow("gestures help")
+        << QList<int>{Qt::Key_F10, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return};
+    QTest::newRow("About box") << QList<int>{Qt::Key_F10, Qt::Key_Up, Qt::Key_Return};
+}
+
+void TestAccessibility::escClosesEveryDialog()
+{
+    QFETCH(QList<int>, keys);
+    HomeFixture home;
+    QVERIFY(home.ok);
+    QVERIFY(home.settle());
+    for (const int key : keys)
+        QTest::keyClick(focused(home), Qt::Key(key));
+    QTRY_VERIFY(home.frame()->dialog());
+    QTest::keyClick(focused(home), Qt::Key_Escape);
+    QTRY_VERIFY(!home.frame()->dialog());
+    QCOMPARE(focused(home), home.home().forecastView());
+}
+
+void TestAccessibility::coloursStandOut_data()
+{
+    QTest::addColumn<QRgb>("front");
+    QTest::addColumn<QRgb>("back");
+    QTest::addColumn<double>("least");
+
+    const QRgb buttonSurface =
+        theme::paletteFromSeed(QColor::fromRgba(theme::seed)).color(QPalette::Button).rgba();
+    QTest::newRow("header text on the body, as body text")
+        << QRgb(0xFFFFFFFF) << theme::bodyBackground << 4.5;
+    QTest::newRow("error mark on its disc") << theme::errorRed << theme::errorDisc << 3.0;
+    QTest::newRow("error disc on the body") << theme::errorDisc << theme::bodyBackground << 3.0;
+    QTest::newRow("spinner on the body") << QRgb(0xFFFFFFFF) << theme::bodyBackground << 3.0;
+    QTest::newRow("focus ring on the body") << theme::focusRing << theme::bodyBackground << 3.0;
+    QTest::newRow("focus ring on the button") << theme::focusRing << buttonSurface << 3.0;
+}
+
+void TestAccessibility::coloursStandOut()
+{
+    QFETCH(QRgb, front);
+    QFETCH(QRgb, back);
+    QFETCH(double, least);
+    const double ratio = theme::contrastRatio(QColor::fromRgba(front), QColor::fromRgba(back));
+    QVERIFY2(ratio >= least, qPrintable(QString::number(ratio)));
+}
+
+void TestAccessibility::windowKeepsRoomForEverything()
+{
+    HomeFixture home(QSize(200, 150));
+    QVERIFY(home.ok);
+    QVERIFY(home.settle());
+    QVERIFY(home.page->width() >= MyHomePage::minimumSize.width());
+    QVERIFY(home.page->height() >= MyHomePage::minimumSize.height());
+
+    // At the smallest size the header is whole, the picture has room under it, and the menu
+    // button covers neither the header nor most of the picture.
+    const QLabel *header = home.home().header();
+    const QRect headerArea(header->mapTo(home.page, QPoint()), header->size());
+    const ForecastView *view = home.home().forecastView();
+    const QRect pictureArea(view->mapTo(home.page, QPoint()), view->size());
+    const QToolButton *button = home.home().menuButton();
+    const QRect buttonArea(button->mapTo(home.page, QPoint()), button->size());
+    QVERIFY(header->heightForWidth(header->width()) <= header->height());
+    QVERIFY2(pictureArea.height() >= 150, qPrintable(QString::number(pictureArea.height())));
+    QVERIFY(!buttonArea.intersects(headerArea));
+    QVERIFY(home.page->rect().contains(buttonArea));
+    QVERIFY(buttonArea.width() * buttonArea.height() * 4 <
+            pictureArea.width() * pictureArea.height());
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
