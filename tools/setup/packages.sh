@@ -4,8 +4,9 @@
 # colour emoji font draws the fire of the new-version notice in colour.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
     fonts-dejavu-core fonts-noto-color-emoji)
-# What the test suite needs on top: the offscreen platform ships in qt6-qpa-plugins.
-test_packages=(xvfb xauth)
+# What the test suite needs on top: the offscreen platform ships in qt6-qpa-plugins, and
+# the openssl tool makes the certificate of the secure fake service.
+test_packages=(xvfb xauth openssl)
 
 ensure_packages() {
     local missing=()
