@@ -8,6 +8,7 @@
 #include "httpclient.h"
 #include "imagecache.h"
 #include "meteoservice.h"
+#include "preferences.h"
 #include "remoteconfig.h"
 #include "retrieval.h"
 #include "testsupport.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -260,6 +263,7 @@ private slots:
     void configDocuments();
     void catalogueOfTenThousandEntriesOpensQuickly();
     void catalogueNestedTooDeep();
+    void saveKilledMidwayLeavesOneWholeLocation();
 };
 
 void TestFaults::pageTransport_data()
@@ -775,6 +779,43 @@ void TestFaults::catalogueNestedTooDeep()
         R"({"cities": [{"name": )" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}]}";
     const CatalogueReading reading = decodeCatalogue(deep);
     QVERIFY(!reading.document);
+}
+
+void TestFaults::saveKilledMidwayLeavesOneWholeLocation()
+{
+    const QString writer =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/preferences-writer");
+    QVERIFY(QFile::exists(writer));
+    const QSet<QStringList> whole = {
+        {QStringLiteral("Калининград"), QStringLiteral("339"), QStringLiteral("241")},
+        {QStringLiteral("Гусев"), QStringLiteral("340"), QStringLiteral("267")}};
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (int run = 0; run < 50; ++run) {
+        QProcess process;
+        process.start(writer, {dir.path()});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY(process.canReadLine());
+        QTRY_VERIFY(QFile::exists(dir.filePath(QStringLiteral("location.ini"))));
+        // A different moment of the save each time.
+        QTest::qWait(run % 7);
+        process.kill();
+        QVERIFY(process.waitForFinished());
+
+        Preferences preferences(dir.path());
+        std::optional<QStringList> found;
+        preferences.request(this, [&found](PreferencesStore *store) {
+            QStringList values;
+            if (store) {
+                for (PreferenceKey key :
+                     {PreferenceKey::City, PreferenceKey::Row, PreferenceKey::Col})
+                    values.append(store->getString(key).value_or(QString()));
+            }
+            found = values;
+        });
+        QTRY_VERIFY(found.has_value());
+        QVERIFY2(whole.contains(*found), qPrintable(found->join(u',')));
+    }
 }
 
 QTEST_MAIN(TestFaults)

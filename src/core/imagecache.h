@@ -80,6 +80,9 @@ public:
     std::shared_ptr<PictureStream> resolve(const QString &url, double scale = 1.0);
 
     int count() const { return int(completed.size()); }
+    // Loads still in flight.
+    int loading() const { return int(pending.size()); }
+    const Limits &bounds() const { return limits; }
     qint64 bytes() const { return totalBytes; }
     bool contains(const QString &url, double scale = 1.0) const;
     void clear();

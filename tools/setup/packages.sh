@@ -7,6 +7,8 @@ build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev 
 # What the test suite needs on top: the offscreen platform ships in qt6-qpa-plugins, and
 # the openssl tool makes the certificate of the secure fake service.
 test_packages=(xvfb xauth openssl)
+# What tools/fuzz/run needs on top: clang with its libFuzzer runtime.
+fuzz_packages=(clang libclang-rt-dev)
 
 ensure_packages() {
     local missing=()
