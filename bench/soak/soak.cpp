@@ -47,6 +47,20 @@ struct PageFields final : QObject
 
 constexpr double mib = 1024.0 * 1024.0;
 
+// AddressSanitizer keeps freed memory in quarantine (256 MB by default), so
+// resident memory says nothing about leaks there; its leak check does.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memoryTells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memoryTells = false;
+#else
+constexpr bool memoryTells = true;
+#endif
+#else
+constexpr bool memoryTells = true;
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -141,11 +155,13 @@ int main(int argc, char *argv[])
                 "limit +%.1f MiB)\n",
                 rssBefore / mib, rssAfter / mib, (rssAfter - rssBefore) / mib,
                 (bound + 20 * 1024 * 1024) / mib);
+    if (!memoryTells)
+        std::printf("                         (not checked under AddressSanitizer)\n");
 
     const bool ok = finished == retrievals + 1 && images.bytes() <= bound &&
                     images.count() <= images.bounds().maxCount && images.loading() == 0 &&
                     replies == 0 && alive == 0 && fdsAfter <= fdsBefore &&
-                    rssAfter - rssBefore < bound + 20 * 1024 * 1024;
+                    (!memoryTells || rssAfter - rssBefore < bound + 20 * 1024 * 1024);
     std::printf("%s\n", ok ? "soak: nothing left behind" : "soak: FAILED");
     return ok ? 0 : 1;
 }
