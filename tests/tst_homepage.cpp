@@ -113,6 +113,9 @@ class TestHomePage final : public QObject
     Q_OBJECT
 
 private:
+    // Made once and kept for the run: Qt holds on to a registered device.
+    QPointingDevice *touchScreen = nullptr;
+
     static void lifecycle(Home &home, Qt::ApplicationState state)
     {
         home.home().didChangeAppLifecycleState(state);
@@ -656,7 +659,9 @@ void TestHomePage::pointerSequencesOnThePicture()
         QTest::mouseDClick(zoom, Qt::LeftButton, {}, at);
         QTest::mouseRelease(zoom, Qt::LeftButton, {}, at);
     } else if (sequence == QLatin1String("pinch")) {
-        auto *screen = QTest::createTouchDevice();
+        if (!touchScreen)
+            touchScreen = QTest::createTouchDevice();
+        QPointingDevice *screen = touchScreen;
         QTest::touchEvent(zoom, screen).press(0, {150, 150}).press(1, {250, 150});
         QTest::touchEvent(zoom, screen).move(0, {100, 300}).move(1, {300, 300});
         QTest::touchEvent(zoom, screen).release(0, {100, 300}).release(1, {300, 300});
