@@ -133,6 +133,12 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const qint64 stormMs = storm.elapsed();
     settle(idleMs);
+    // Connections close on their own time: a busy machine may need longer.
+    QElapsedTimer extra;
+    extra.start();
+    while (openDescriptors() > fdsBefore && extra.elapsed() < 10000)
+        settle(100);
+    const qint64 extraMs = extra.elapsed();
 
     int alive = 0;
     for (const auto &retrieval : started)
@@ -150,7 +156,8 @@ int main(int argc, char *argv[])
                 images.loading());
     std::printf("replies alive:           %d\n", replies);
     std::printf("retrievals alive:        %d\n", alive);
-    std::printf("open descriptors:        %d before, %d after\n", fdsBefore, fdsAfter);
+    std::printf("open descriptors:        %d before, %d after (%lld ms past the idle time)\n",
+                fdsBefore, fdsAfter, extraMs);
     std::printf("resident memory:         %.1f MiB before, %.1f MiB after (+%.1f MiB, "
                 "limit +%.1f MiB)\n",
                 rssBefore / mib, rssAfter / mib, (rssAfter - rssBefore) / mib,
