@@ -59,7 +59,7 @@ void setDebugSink(DebugSink sink)
 
 void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
                   std::function<void(const QString &text)> done,
-                  std::chrono::milliseconds transferTimeout)
+                  std::chrono::milliseconds transferTimeout, std::chrono::milliseconds deadline)
 {
     // Without a configuration server the URL is relative, and the client
     // fails it like any other request that cannot be made.
@@ -75,5 +75,5 @@ void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *
             const std::optional<QString> text = decodeBody(result.body, result.contentType);
             done(text ? *text : QStringLiteral("{}"));
         },
-        transferTimeout);
+        HttpLimits{transferTimeout, deadline, textBodyLimit});
 }

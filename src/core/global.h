@@ -24,10 +24,15 @@ void setDebugSink(DebugSink sink);
 // A configuration server that stops sending is given up after this long, so
 // it holds back the first picture for a few seconds at most.
 inline constexpr std::chrono::milliseconds configFetchTimeout{5000};
+// And one that sends a byte now and then, never going quiet for that long,
+// is given up after this long in all.
+inline constexpr std::chrono::milliseconds configFetchDeadline{15000};
 
 // The remote configuration document's text, or "{}" after any failure,
-// including a server that sends nothing for the transfer timeout.
+// including a server that sends nothing for the transfer timeout or takes
+// longer than the deadline.
 // Completes once, later, on the context's thread.
 void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
                   std::function<void(const QString &text)> done,
-                  std::chrono::milliseconds transferTimeout = configFetchTimeout);
+                  std::chrono::milliseconds transferTimeout = configFetchTimeout,
+                  std::chrono::milliseconds deadline = configFetchDeadline);

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int maxRedirects = 10;
+
 // Any reply that carries an HTTP status is an answer with that status and its
 // body, whatever the code: Qt reports many statuses (400, 404, 407, 418, 500,
 // ...) as errors of its own, and those are not failures here. Only what
@@ -36,7 +38,13 @@ bool isHttpAnswer(const QNetworkReply &reply)
     default:
         break;
     }
+    // Qt reports 4xx and 5xx answers as these errors. Below 400 the same
+    // errors mean the body could not be read as sent (a compressed body
+    // that expands past the safety threshold comes as UnknownContentError
+    // with status 200 and an empty body): that is a failure, not an answer.
     const QNetworkReply::NetworkError error = reply.error();
+    if (status.toInt() < 400)
+        return false;
     return (error >= QNetworkReply::ContentAccessDenied &&
             error <= QNetworkReply::UnknownContentError) ||
            (error >= QNetworkReply::InternalServerError &&
@@ -86,14 +94,15 @@ std::optional<QString> decodeStrict(const QByteArray &body, QStringDecoder decod
 
 } // namespace
 
-HttpClient::HttpClient(QNetworkAccessManager *pool)
+HttpClient::HttpClient(QNetworkAccessManager *pool, const QSslConfiguration &tls)
     : pool(pool)
+    , tls(tls)
 {}
 
 void HttpClient::get(const QUrl &url, QObject *context,
-                     std::function<void(const HttpResult &)> done,
-                     std::chrono::milliseconds transferTimeout)
+                     std::function<void(const HttpResult &)> done, const HttpLimits &limits)
 {
+    const qint64 maxBodyBytes = limits.maxBodyBytes;
     if (!url.isValid() || url.isRelative()) {
         // Still later, like every other outcome, so callers see one order.
         const QString reason =
@@ -105,14 +114,56 @@ void HttpClient::get(const QUrl &url, QObject *context,
         return;
     }
     QNetworkRequest request(url);
-    if (transferTimeout.count() > 0)
-        request.setTransferTimeout(int(transferTimeout.count()));
+    if (limits.transferTimeout.count() > 0)
+        request.setTransferTimeout(int(limits.transferTimeout.count()));
+    request.setSslConfiguration(tls);
+    // Redirects to the same or a safer scheme are followed, https to http is
+    // not, and a loop ends after a few turns as the 3xx answer it is.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+    // Qt stops a compressed body that expands more than 40-fold once it
+    // passes this many bytes (10 MiB by default); at the body cap it can never
+    // grow past the cap in the first place.
+    request.setDecompressedSafetyCheckThreshold(maxBodyBytes);
     QNetworkReply *reply = pool->get(request);
-    const QMetaObject::Connection delivery =
-        QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
+    // The answer is dropped the moment it is known to be too large: from its
+    // announced length, or from the bytes that have come so far.
+    const auto tooLarge = std::make_shared<bool>(false);
+    const auto checkSize = [reply, tooLarge, maxBodyBytes] {
+        if (*tooLarge)
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((announced.isValid() && announced.toLongLong() > maxBodyBytes) ||
+            reply->bytesAvailable() > maxBodyBytes) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    const auto overdue = std::make_shared<bool>(false);
+    if (limits.deadline.count() > 0) {
+        QTimer::singleShot(limits.deadline, reply, [reply, overdue] {
+            if (reply->isFinished())
+                return;
+            *overdue = true;
+            reply->abort();
+        });
+    }
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, checkSize);
+    const QMetaObject::Connection delivery = QObject::connect(
+        reply, &QNetworkReply::finished, context,
+        [reply, tooLarge, overdue, maxBodyBytes, done = std::move(done)] {
             reply->deleteLater();
             HttpResult result;
-            if (!isHttpAnswer(*reply)) {
+            if (*overdue) {
+                result.failed = true;
+                result.error = QStringLiteral("The answer did not come in time");
+            } else if (*tooLarge) {
+                result.failed = true;
+                result.error =
+                    QStringLiteral("The answer is larger than %1 bytes").arg(maxBodyBytes);
+            } else if (!isHttpAnswer(*reply)) {
                 result.failed = true;
                 result.error = reply->errorString();
             } else {
@@ -135,6 +186,11 @@ void HttpClient::get(const QUrl &url, QObject *context,
 
 MyHttpOverrides::MyHttpOverrides() = default;
 
+MyHttpOverrides::MyHttpOverrides(const QList<QSslCertificate> &alsoTrusted)
+{
+    tls.addCaCertificates(alsoTrusted);
+}
+
 MyHttpOverrides::~MyHttpOverrides()
 {
     delete connectionPool;
@@ -142,10 +198,10 @@ MyHttpOverrides::~MyHttpOverrides()
 
 HttpClient MyHttpOverrides::createHttpClient()
 {
-    // Ordinary certificate validation and redirects stay at Qt's defaults.
+    // Ordinary certificate validation: a server must prove who it is.
     if (!connectionPool)
         connectionPool = new QNetworkAccessManager(QCoreApplication::instance());
-    return HttpClient(connectionPool);
+    return HttpClient(connectionPool, tls);
 }
 
 std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &contentType)

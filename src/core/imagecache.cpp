@@ -2,8 +2,34 @@
 
 #include "httpclient.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QTimer>
 #include <QUrl>
+
+PictureOutcome decodePicture(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return {{}, QStringLiteral("The answer is not a picture")};
+    if (qint64(size.width()) * size.height() * 4 > pictureAllocationLimit)
+        return {{},
+                QStringLiteral("The picture is too large: %1 x %2")
+                    .arg(size.width())
+                    .arg(size.height())};
+    const QImage decoded = reader.read();
+    if (decoded.isNull())
+        return {{}, QStringLiteral("The answer is not a picture")};
+    // Converted once here rather than at every stretched paint (the
+    // service sends palette pictures).
+    return {decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32),
+            {}};
+}
 
 int PictureStream::addListener(Listener listener)
 {
@@ -79,27 +105,21 @@ void ImageCache::load(const Key &key)
         });
         return;
     }
-    http.createHttpClient().get(url, this, [this, key](const HttpResult &result) {
-        if (result.failed) {
-            finish(key, PictureOutcome{{}, result.error});
-            return;
-        }
-        if (result.status != 200) {
-            finish(key, PictureOutcome{{}, QStringLiteral("HTTP status %1").arg(result.status)});
-            return;
-        }
-        const QImage decoded = QImage::fromData(result.body);
-        if (decoded.isNull()) {
-            finish(key, PictureOutcome{{}, QStringLiteral("The answer is not a picture")});
-            return;
-        }
-        // Converted once here rather than at every stretched paint (the
-        // service sends palette pictures).
-        finish(key, PictureOutcome{decoded.convertToFormat(decoded.hasAlphaChannel()
-                                                               ? QImage::Format_ARGB32_Premultiplied
-                                                               : QImage::Format_RGB32),
-                                   {}});
-    });
+    http.createHttpClient().get(
+        url, this,
+        [this, key](const HttpResult &result) {
+            if (result.failed) {
+                finish(key, PictureOutcome{{}, result.error});
+                return;
+            }
+            if (result.status != 200) {
+                finish(key,
+                       PictureOutcome{{}, QStringLiteral("HTTP status %1").arg(result.status)});
+                return;
+            }
+            finish(key, decodePicture(result.body));
+        },
+        HttpLimits{{}, {}, pictureBodyLimit});
 }
 
 void ImageCache::finish(const Key &key, const PictureOutcome &outcome)

@@ -45,6 +45,16 @@ private:
     int nextId = 0;
 };
 
+// The most memory one decoded picture may take, at four bytes a pixel: the
+// service's meteogram takes about 1.5 MB. A picture whose header claims more
+// (or does not tell its size) is refused before anything is allocated for it,
+// whatever limit Qt's image reader would apply on its own.
+inline constexpr qint64 pictureAllocationLimit = 64 * 1024 * 1024;
+
+// The bytes of a downloaded picture as an image ready to paint (its first
+// frame when it has several), or the reason there is none.
+PictureOutcome decodePicture(const QByteArray &bytes);
+
 struct ImageCacheLimits
 {
     qint64 maxBytes = 100 * 1024 * 1024;
@@ -70,6 +80,9 @@ public:
     std::shared_ptr<PictureStream> resolve(const QString &url, double scale = 1.0);
 
     int count() const { return int(completed.size()); }
+    // Loads still in flight.
+    int loading() const { return int(pending.size()); }
+    const Limits &bounds() const { return limits; }
     qint64 bytes() const { return totalBytes; }
     bool contains(const QString &url, double scale = 1.0) const;
     void clear();

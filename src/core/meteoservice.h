@@ -42,10 +42,13 @@ public:
     // Fetches the page, records the run stamp and builds the picture URL.
     void fetchPage(QObject *context, std::function<void(const PageOutcome &)> done);
 
+    // The digits of one script variable of the page; empty when the page
+    // does not begin with its tag or the variable is not there as digits.
+    static QString getMeteoJSVarS(const QString &body, const QString &name);
+
 private:
     friend class TestMeteoService;
 
-    static QString getMeteoJSVarS(const QString &body, const QString &name);
     QString makeURL();
 
     MyHttpOverrides &http;

@@ -1,13 +1,20 @@
 #include "fakemeteoservice.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 
 namespace {
 
 const QByteArray headerEnd = "\r\n\r\n";
+constexpr qsizetype requestLimit = 64 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -18,6 +25,8 @@ QByteArray reasonPhrase(int status)
         return "No Content";
     case 301:
         return "Moved Permanently";
+    case 302:
+        return "Found";
     case 304:
         return "Not Modified";
     case 400:
@@ -57,35 +66,97 @@ bool hasNoBody(int status)
 
 FakeMeteoService::FakeMeteoService(QObject *parent)
     : QObject(parent)
-{
-    connect(&server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-}
+{}
 
 FakeMeteoService::~FakeMeteoService() = default;
 
 bool FakeMeteoService::listen(quint16 port)
 {
-    return server.listen(QHostAddress::LocalHost, port);
+    server = std::make_unique<QTcpServer>();
+    secure = false;
+    connect(server.get(), &QTcpServer::newConnection, this, [this] { adopt(); });
+    return server->listen(QHostAddress::LocalHost, port);
+}
+
+void FakeMeteoService::adopt()
+{
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
+        // Owned by the service, so none outlives it.
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+bool FakeMeteoService::listenSecure(const QSslConfiguration &tls, quint16 port)
+{
+    auto sslServer = std::make_unique<QSslServer>();
+    sslServer->setSslConfiguration(tls);
+    server = std::move(sslServer);
+    secure = true;
+    // Sockets come out only once their handshake is done, which Qt 6.4
+    // announces with pendingConnectionAvailable alone; a client that refuses
+    // the certificate just goes away.
+    connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { adopt(); });
+    return server->listen(QHostAddress::LocalHost, port);
+}
+
+std::optional<QSslConfiguration> FakeMeteoService::makeLocalTls()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return std::nullopt;
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return std::nullopt;
+    QFile keyFile(key);
+    QFile certificateFile(certificate);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certificateFile.readAll());
+    if (chain.isEmpty() || tls.privateKey().isNull())
+        return std::nullopt;
+    tls.setLocalCertificate(chain.first());
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return tls;
 }
 
 void FakeMeteoService::close()
 {
-    server.close();
+    if (server)
+        server->close();
 }
 
 quint16 FakeMeteoService::port() const
 {
-    return server.serverPort();
+    return server ? server->serverPort() : 0;
 }
 
 QString FakeMeteoService::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(secure ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port());
+}
+
+int FakeMeteoService::answersInFlight() const
+{
+    int count = 0;
+    for (const QTcpSocket *socket : findChildren<QTcpSocket *>()) {
+        if (socket->property("sending").toBool())
+            ++count;
+    }
+    return count;
 }
 
 void FakeMeteoService::setPictureSize(int width, int height)
@@ -115,8 +186,10 @@ void FakeMeteoService::releaseHeld(Resource resource)
     }
 }
 
-FakeMeteoService::Resource FakeMeteoService::resourceOf(const QString &path)
+FakeMeteoService::Resource FakeMeteoService::resourceOf(const QString &fullPath)
 {
+    // Everything is served under "/moved" too, as the target of a redirect.
+    const QString path = fullPath.startsWith(QLatin1String("/moved/")) ? fullPath.mid(6) : fullPath;
     if (path == QLatin1String("/um/php/meteorogram_map_um.php"))
         return Resource::Page;
     if (path == QLatin1String("/um/metco/mgram_pict.php"))
@@ -131,9 +204,17 @@ void FakeMeteoService::readRequest(QTcpSocket *socket)
     // One request per connection: the answer closes it.
     if (socket->property("answered").toBool())
         return;
-    const QByteArray buffered = socket->peek(64 * 1024);
-    if (!buffered.contains(headerEnd))
+    const QByteArray buffered = socket->peek(requestLimit);
+    if (!buffered.contains(headerEnd)) {
+        // As a real server does with an address it will not read.
+        if (buffered.size() >= requestLimit) {
+            socket->setProperty("answered", true);
+            socket->write("HTTP/1.1 414 URI Too Long\r\nContent-Length: 0\r\n"
+                          "Connection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        }
         return;
+    }
     socket->setProperty("answered", true);
     const QByteArray requestLine = buffered.left(buffered.indexOf("\r\n"));
     const QList<QByteArray> parts = requestLine.split(' ');
@@ -200,11 +281,33 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
     else if (status != 200 && !fault.body)
         body = reasonPhrase(status);
 
+    if (fault.bodyBytes > 0)
+        body.clear();
+    const qint64 length = fault.bodyBytes > 0 ? fault.bodyBytes : body.size();
+
     QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
                           "\r\nContent-Type: " + contentType;
     if (!hasNoBody(status))
-        response += "\r\nContent-Length: " + QByteArray::number(body.size());
+        response += "\r\nContent-Length: " + QByteArray::number(length);
+    for (const QByteArray &header : fault.headers)
+        response += "\r\n" + header;
     response += "\r\nConnection: close\r\n\r\n";
+    if (fault.cutMidHeaders) {
+        socket->write(response.left(response.indexOf("\r\n") + 2 + 10));
+        socket->flush();
+        socket->abort();
+        return;
+    }
+    if (fault.dripMs > 0) {
+        socket->write(response);
+        drip(socket, body, fault.dripMs);
+        return;
+    }
+    if (fault.bodyBytes > 0) {
+        socket->write(response);
+        stream(socket, fault.bodyBytes);
+        return;
+    }
     if (fault.cutMidBody) {
         const QByteArray cut = response + body.left(body.size() / 2);
         socket->write(cut);
@@ -216,6 +319,47 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
     socket->write(response + body);
     socket->disconnectFromHost();
     emit answered(resource, url, response.size() + body.size());
+}
+
+void FakeMeteoService::drip(QTcpSocket *socket, const QByteArray &bytes, int intervalMs)
+{
+    socket->setProperty("sending", true);
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
+        if (*sent >= bytes.size()) {
+            timer->stop();
+            socket->setProperty("sending", false);
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(bytes.mid((*sent)++, 1));
+    });
+    timer->start(intervalMs);
+}
+
+void FakeMeteoService::stream(QTcpSocket *socket, qint64 bytesLeft)
+{
+    // Keeps about a megabyte queued, topping it up as the client reads.
+    socket->setProperty("sending", true);
+    const QByteArray chunk(256 * 1024, 'x');
+    auto left = std::make_shared<qint64>(bytesLeft);
+    const auto topUp = [socket, chunk, left] {
+        while (*left > 0 && socket->bytesToWrite() < 1024 * 1024) {
+            const qint64 size = std::min<qint64>(*left, chunk.size());
+            socket->write(chunk.constData(), size);
+            *left -= size;
+        }
+        if (*left == 0 && socket->property("sending").toBool()) {
+            socket->setProperty("sending", false);
+            socket->disconnectFromHost();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    // A client that stops reading leaves nothing here to hold.
+    connect(socket, &QTcpSocket::disconnected, socket,
+            [socket] { socket->setProperty("sending", false); });
+    topUp();
 }
 
 QByteArray FakeMeteoService::pageBody() const

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
 #include <deque>
+#include <memory>
 #include <optional>
 
 class QTcpSocket;
@@ -34,22 +36,37 @@ public:
         bool hold = false;
         // Sends the headers and half the body, then closes the connection.
         bool cutMidBody = false;
+        // Sends half the headers, then closes the connection.
+        bool cutMidHeaders = false;
+        // Sends the headers, then the body one byte every so many milliseconds.
+        int dripMs = 0;
         // Answers the picture with bytes that are not a picture.
         bool notPicture = false;
         // Replaces the content type (for instance one naming a charset).
         QByteArray contentType;
         // Replaces the body.
         std::optional<QByteArray> body;
+        // Replaces the body with this many filler bytes, streamed as the
+        // client takes them and never held whole.
+        qint64 bodyBytes = 0;
+        // Further header lines, such as "Location: /elsewhere" or
+        // "Content-Encoding: gzip".
+        QList<QByteArray> headers;
     };
 
     explicit FakeMeteoService(QObject *parent = nullptr);
     ~FakeMeteoService() override;
 
     bool listen(quint16 port = 0);
+    // Listens over TLS with the given certificate and key instead.
+    bool listenSecure(const QSslConfiguration &tls, quint16 port = 0);
+    // A certificate for 127.0.0.1 and its key, made afresh with the openssl
+    // tool; nothing when that fails.
+    static std::optional<QSslConfiguration> makeLocalTls();
     // Stops listening: later connections to the port are refused.
     void close();
     quint16 port() const;
-    // "http://127.0.0.1:PORT", no trailing slash.
+    // "http://127.0.0.1:PORT" (https when secure), no trailing slash.
     QString baseUrl() const;
 
     void setStamp(const QString &runStamp) { stamp = runStamp; }
@@ -66,9 +83,11 @@ public:
     void releaseHeld(Resource resource);
 
     int requestCount(Resource resource) const { return counts.value(resource); }
+    // Answers still being sent, one byte at a time or in streamed chunks.
+    int answersInFlight() const;
     QList<QUrl> requestedUrls() const { return urls; }
 
-    static Resource resourceOf(const QString &path);
+    static Resource resourceOf(const QString &fullPath);
     static QString usage();
 
 signals:
@@ -84,12 +103,16 @@ private:
         Fault fault;
     };
 
+    void adopt();
     void readRequest(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const QUrl &url, const Fault &fault);
+    void drip(QTcpSocket *socket, const QByteArray &bytes, int intervalMs);
+    void stream(QTcpSocket *socket, qint64 bytesLeft);
     QByteArray pageBody() const;
     QByteArray pictureBody(const QUrl &url);
 
-    QTcpServer server;
+    std::unique_ptr<QTcpServer> server;
+    bool secure = false;
     QString stamp = QStringLiteral("2026121606");
     int pictureWidth = 540;
     int pictureHeight = 660;

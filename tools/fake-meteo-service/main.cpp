@@ -58,10 +58,18 @@ int main(int argc, char *argv[])
                                         "Answer the picture with a non-picture body.");
     const QCommandLineOption contentType("content-type", "Content type of a resource.",
                                          "page|picture|config=TYPE");
+    const QCommandLineOption cutHeaders("cut-headers", "Cut the connection mid-headers.",
+                                        "page|picture|config");
+    const QCommandLineOption drip("drip", "Send a resource one byte every MS milliseconds.",
+                                  "page|picture|config=MS");
+    const QCommandLineOption bodyBytes("body-bytes", "Answer a resource with N filler bytes.",
+                                       "page|picture|config=N");
+    const QCommandLineOption header("header", "Add a header line to a resource's answer.",
+                                    "page|picture|config=LINE");
     const QCommandLineOption body("body", "Answer a resource with the bytes of a file.",
                                   "page|picture|config=FILE");
     parser.addOptions({port, stamp, width, height, config, status, delay, hang, cut, notPicture,
-                       contentType, body});
+                       contentType, cutHeaders, drip, bodyBytes, header, body});
     parser.process(app);
 
     FakeMeteoService service;
@@ -106,6 +114,10 @@ int main(int argc, char *argv[])
     });
     forEachName(hang, [](auto &fault) { fault.hold = true; });
     forEachName(cut, [](auto &fault) { fault.cutMidBody = true; });
+    forEachName(cutHeaders, [](auto &fault) { fault.cutMidHeaders = true; });
+    forEachPair(drip, [](auto &fault, const QString &v) { fault.dripMs = v.toInt(); });
+    forEachPair(bodyBytes, [](auto &fault, const QString &v) { fault.bodyBytes = v.toLongLong(); });
+    forEachPair(header, [](auto &fault, const QString &v) { fault.headers.append(v.toLatin1()); });
     if (parser.isSet(notPicture))
         faults[Resource::Picture].notPicture = true;
     for (auto it = faults.cbegin(); it != faults.cend(); ++it)
