@@ -46,8 +46,6 @@ public:
 
     QMainWindow *window() const { return mainWindow.get(); }
     MyHomePage *homePage() const { return page; }
-    // Where the home page registers its frame.
-    const ScaffoldKey &frameKey() const { return scaffoldKey; }
 
     static QString title() { return QStringLiteral("Прогноз погоды"); }
     // The user's own folder for the saved location.
