@@ -17,8 +17,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -34,9 +37,19 @@ qint64 residentBytes()
     return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
-int openDescriptors()
+// Every open descriptor with what it refers to, so that a failure can say
+// what stayed open.
+QMap<QString, QString> openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    QMap<QString, QString> open;
+    const QDir dir(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : dir.entryList(QDir::Files | QDir::System)) {
+        char target[256] = {};
+        const ssize_t length =
+            readlink(QFile::encodeName(dir.filePath(fd)).constData(), target, sizeof target - 1);
+        open.insert(fd, QString::fromLocal8Bit(target, std::max<ssize_t>(length, 0)));
+    }
+    return open;
 }
 
 struct PageFields final : QObject
@@ -114,9 +127,17 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
+    // The pool keeps idle connections (at most six per host, for two minutes)
+    // and its own thread by design; letting them go before each count leaves
+    // only what stayed behind by mistake.
+    const auto dropIdleConnections = [&] {
+        for (QNetworkAccessManager *pool : app.findChildren<QNetworkAccessManager *>())
+            pool->clearConnectionCache();
+    };
+    dropIdleConnections();
     settle(200);
     const qint64 rssBefore = residentBytes();
-    const int fdsBefore = openDescriptors();
+    const QMap<QString, QString> fdsBefore = openDescriptors();
 
     QElapsedTimer storm;
     storm.start();
@@ -133,10 +154,12 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const qint64 stormMs = storm.elapsed();
     settle(idleMs);
-    // Connections close on their own time: a busy machine may need longer.
+    dropIdleConnections();
+    // The fake service sees the closes on its own time: a busy machine may
+    // need longer.
     QElapsedTimer extra;
     extra.start();
-    while (openDescriptors() > fdsBefore && extra.elapsed() < 10000)
+    while (openDescriptors().size() > fdsBefore.size() && extra.elapsed() < 10000)
         settle(100);
     const qint64 extraMs = extra.elapsed();
 
@@ -145,7 +168,7 @@ int main(int argc, char *argv[])
         alive += retrieval.expired() ? 0 : 1;
     const int replies = int(app.findChildren<QNetworkReply *>().size());
     const qint64 rssAfter = residentBytes();
-    const int fdsAfter = openDescriptors();
+    const QMap<QString, QString> fdsAfter = openDescriptors();
     const qint64 bound = images.bounds().maxBytes;
 
     std::printf("retrievals:              %d in %lld ms (%d finished, %d failed)\n", retrievals,
@@ -157,7 +180,12 @@ int main(int argc, char *argv[])
     std::printf("replies alive:           %d\n", replies);
     std::printf("retrievals alive:        %d\n", alive);
     std::printf("open descriptors:        %d before, %d after (%lld ms past the idle time)\n",
-                fdsBefore, fdsAfter, extraMs);
+                int(fdsBefore.size()), int(fdsAfter.size()), extraMs);
+    for (auto fd = fdsAfter.cbegin(); fd != fdsAfter.cend(); ++fd) {
+        if (fdsBefore.value(fd.key()) != fd.value())
+            std::printf("                         %s -> %s\n", qPrintable(fd.key()),
+                        qPrintable(fd.value()));
+    }
     std::printf("resident memory:         %.1f MiB before, %.1f MiB after (+%.1f MiB, "
                 "limit +%.1f MiB)\n",
                 rssBefore / mib, rssAfter / mib, (rssAfter - rssBefore) / mib,
@@ -167,7 +195,7 @@ int main(int argc, char *argv[])
 
     const bool ok = finished == retrievals + 1 && images.bytes() <= bound &&
                     images.count() <= images.bounds().maxCount && images.loading() == 0 &&
-                    replies == 0 && alive == 0 && fdsAfter <= fdsBefore &&
+                    replies == 0 && alive == 0 && fdsAfter.size() <= fdsBefore.size() &&
                     (!memoryTells || rssAfter - rssBefore < bound + 20 * 1024 * 1024);
     std::printf("%s\n", ok ? "soak: nothing left behind" : "soak: FAILED");
     return ok ? 0 : 1;
