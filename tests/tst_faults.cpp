@@ -261,6 +261,8 @@ private slots:
     void pageText();
     void configDocuments_data();
     void configDocuments();
+    void catalogueEntriesOfAWrongShape_data();
+    void catalogueEntriesOfAWrongShape();
     void catalogueOfTenThousandEntriesOpensQuickly();
     void catalogueNestedTooDeep();
     void saveKilledMidwayLeavesOneWholeLocation();
@@ -747,6 +749,61 @@ void TestFaults::configDocuments()
     const QJsonObject config = decodeRemoteConfig(*text);
     QCOMPARE(pictureUrlOverride(config).value_or(QString()), override);
     QCOMPARE(announcesNewerBuild(config, QStringLiteral("1")), newer);
+}
+
+void TestFaults::catalogueEntriesOfAWrongShape_data()
+{
+    QTest::addColumn<QByteArray>("element");
+
+    QTest::newRow("a text") << QByteArray(R"("Гусев")");
+    QTest::newRow("a number") << QByteArray("42");
+    QTest::newRow("null") << QByteArray("null");
+    QTest::newRow("true") << QByteArray("true");
+    QTest::newRow("an array of the three texts") << QByteArray(R"(["Гусев", "339", "267"])");
+    QTest::newRow("an empty object") << QByteArray("{}");
+    QTest::newRow("an entry inside another object")
+        << QByteArray(R"({"city": {"name": "Гусев", "row": "339", "col": "267"}})");
+    QTest::newRow("name missing") << QByteArray(R"({"row": "339", "col": "267"})");
+    QTest::newRow("row missing") << QByteArray(R"({"name": "Гусев", "col": "267"})");
+    QTest::newRow("col missing") << QByteArray(R"({"name": "Гусев", "row": "339"})");
+    QTest::newRow("name a number") << QByteArray(R"({"name": 1, "row": "339", "col": "267"})");
+    QTest::newRow("name null") << QByteArray(R"({"name": null, "row": "339", "col": "267"})");
+    QTest::newRow("name true") << QByteArray(R"({"name": true, "row": "339", "col": "267"})");
+    QTest::newRow("name an array")
+        << QByteArray(R"({"name": ["Гусев"], "row": "339", "col": "267"})");
+    QTest::newRow("name an object")
+        << QByteArray(R"({"name": {"ru": "Гусев"}, "row": "339", "col": "267"})");
+    QTest::newRow("row a number") << QByteArray(R"({"name": "Гусев", "row": 339, "col": "267"})");
+    QTest::newRow("row null") << QByteArray(R"({"name": "Гусев", "row": null, "col": "267"})");
+    QTest::newRow("col a number") << QByteArray(R"({"name": "Гусев", "row": "339", "col": 267})");
+    QTest::newRow("col false") << QByteArray(R"({"name": "Гусев", "row": "339", "col": false})");
+    QTest::newRow("col an array") << QByteArray(
+        R"({"name": "Гусев", "row": "339", "col": ["267"]})");
+}
+
+// Never listed, so a choice can never take the location from it in part; the
+// entries around it are listed as usual.
+void TestFaults::catalogueEntriesOfAWrongShape()
+{
+    QFETCH(QByteArray, element);
+
+    const QByteArray json = R"({"cities": [{"name": "Советск", "row": "326", "col": "262"}, )" +
+                            element + R"(, {"name": "Балтийск", "row": "331", "col": "221"}]})";
+    const CatalogueReading reading = decodeCatalogue(json);
+    QVERIFY(reading.document && reading.document->cities);
+    std::optional<CitiesData> data = reading.document;
+    DebugCapture log;
+    const QList<CityEntry> entries = citiesForSelection(data);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0).name, QStringLiteral("Балтийск"));
+    QCOMPARE(entries.at(0).row, QStringLiteral("331"));
+    QCOMPARE(entries.at(0).col, QStringLiteral("221"));
+    QCOMPARE(entries.at(1).name, QStringLiteral("Советск"));
+    QCOMPARE(log.messages(),
+             QStringList{"<!> City list: 1 of 3 catalogue entries left out: not an object with a "
+                         "text \"name\", \"row\" and \"col\""});
+    // Opening the list again finds the same.
+    QCOMPARE(citiesForSelection(data).size(), 2);
 }
 
 void TestFaults::catalogueOfTenThousandEntriesOpensQuickly()

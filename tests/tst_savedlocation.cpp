@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -130,6 +131,8 @@ private slots:
     void aChoiceIsSavedAndComesBackAtTheNextRun();
     void choosingTheCurrentCityStillSavesAndRetrieves();
     void storeThatCannotBeOpenedChangesNothing();
+    void aChoiceThatCannotBeWrittenStillTakesEffect_data();
+    void aChoiceThatCannotBeWrittenStillTakesEffect();
     void theListChangesTheLocationOnlyByAChoice_data();
     void theListChangesTheLocationOnlyByAChoice();
 };
@@ -279,6 +282,57 @@ void TestSavedLocation::storeThatCannotBeOpenedChangesNothing()
     QCoreApplication::processEvents();
     QVERIFY(run.messages("_savePreferences").isEmpty());
     QVERIFY(run.messages("<!>").isEmpty());
+}
+
+void TestSavedLocation::aChoiceThatCannotBeWrittenStillTakesEffect_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("the folder taken away, a file in its place") << false;
+    QTest::newRow("the folder made read-only") << true;
+}
+
+void TestSavedLocation::aChoiceThatCannotBeWrittenStillTakesEffect()
+{
+    QFETCH(bool, readOnly);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/meteogram");
+    QVERIFY(QDir().mkpath(folder));
+    Run run(folder);
+    QVERIFY(run.ok);
+    run.start();
+    QTRY_COMPARE(run.messages("_loadPreferences").size(), 1);
+    QTRY_VERIFY(run.home().buildCount() > run.buildsAtLoad);
+    // So that the folder can be cleared away whatever the outcome.
+    const auto writable = qScopeGuard([&folder] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    });
+    if (readOnly) {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QFile probe(folder + QStringLiteral("/probe"));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QSKIP("This user writes into read-only folders");
+        }
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(writeFile(folder, "a file where the folder was"));
+    }
+
+    for (const CityEntry &city :
+         {gusev,
+          CityEntry{QStringLiteral("Советск"), QStringLiteral("326"), QStringLiteral("262"), {}}}) {
+        run.home().chooseCity(city);
+        QCOMPARE(run.state.cityName, city.name);
+        QTRY_COMPARE(run.header(), headerPrefix + city.name);
+        QTRY_COMPARE(run.requestsFor(city.row, city.col), 1);
+    }
+    QTRY_COMPARE(run.messages("_savePreferences"),
+                 QStringList({"_savePreferences(): Гусев, 339, 267",
+                              "_savePreferences(): Советск, 326, 262"}));
+    QTRY_VERIFY(run.messages("<!> Cannot save the location").size() >= 1);
 }
 
 void TestSavedLocation::theListChangesTheLocationOnlyByAChoice_data()
