@@ -9,8 +9,12 @@ results_path, log_path, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 # side -> run -> key -> value
 data = defaultdict(lambda: defaultdict(dict))
 paint = []
+connections = []
 for line in open(results_path, encoding="utf-8"):
     parts = line.split()
+    if parts[0] == "connections":
+        connections.append((parts[1] == "PASS", " ".join(parts[2:])))
+        continue
     if parts[0] == "paint":
         paint.append((line.split("\t")[0][6:].strip(), float(parts[-1])))
         continue
@@ -166,3 +170,7 @@ if start_counts:
 if f5_counts:
     print(f"requests per F5 retrieval (median): {summary(f5_counts)}; "
           f"bytes {statistics.median(f5_bytes):.0f}")
+for passed, case in connections:
+    verdict = "yes" if passed else "NO"
+    print(f"page and picture of every retrieval over one kept-alive connection ({case}): "
+          f"{verdict}")

@@ -86,6 +86,8 @@ private slots:
     void pictureFailingKeepsTheLoadStamp();
     void overlappingRetrievalsEachDeliverTheirOwn();
     void ownerGoneBeforeThePicture();
+    void pageAndPictureShareOneConnection_data();
+    void pageAndPictureShareOneConnection();
 };
 
 void TestRetrieval::deliversThePictureViewItStored()
@@ -200,5 +202,47 @@ void TestRetrieval::ownerGoneBeforeThePicture()
     QVERIFY(!finished);
 }
 
+void TestRetrieval::pageAndPictureShareOneConnection_data()
+{
+    QTest::addColumn<bool>("secure");
+    QTest::newRow("plain HTTP") << false;
+    QTest::newRow("TLS: one handshake for them all") << true;
+}
+
+// Against a server that keeps connections open, as the real one does, a
+// retrieval costs no connection after the first and no TLS handshake either.
+void TestRetrieval::pageAndPictureShareOneConnection()
+{
+    QFETCH(bool, secure);
+
+    FakeMeteoService fake;
+    fake.setKeepAlive(true);
+    QList<QSslCertificate> trusted;
+    if (secure) {
+        const std::optional<QSslConfiguration> tls = FakeMeteoService::makeLocalTls();
+        QVERIFY2(tls, "the openssl tool makes a certificate");
+        QVERIFY(fake.listenSecure(*tls));
+        trusted.append(tls->localCertificate());
+    } else {
+        QVERIFY(fake.listen());
+    }
+    MyHttpOverrides http(trusted);
+    AppState state;
+    state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+    ImageCache images{http};
+    qint64 nowMicros = startMicros;
+    ForecastRetriever retriever{http, fake.baseUrl(), state, images,
+                                [&nowMicros] { return nowMicros += 1'000'000; }};
+    PageFields page;
+    for (int retrievals = 1; retrievals <= 3; ++retrievals) {
+        const auto result =
+            Retrievals::finished(retriever.retrieve(&page, page.forecastPicture, page.lastLoadMs));
+        QVERIFY(result);
+        QVERIFY(!result->failed());
+        QCOMPARE(fake.requestCount(Resource::Page), retrievals);
+        QCOMPARE(fake.requestCount(Resource::Picture), retrievals);
+        QCOMPARE(fake.connectionCount(), 1);
+    }
+}
 QTEST_MAIN(TestRetrieval)
 #include "tst_retrieval.moc"

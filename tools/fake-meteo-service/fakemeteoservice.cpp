@@ -81,6 +81,7 @@ bool FakeMeteoService::listen(quint16 port)
 void FakeMeteoService::adopt()
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
+        ++connections;
         // Owned by the service, so none outlives it.
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
@@ -201,11 +202,13 @@ FakeMeteoService::Resource FakeMeteoService::resourceOf(const QString &fullPath)
 
 void FakeMeteoService::readRequest(QTcpSocket *socket)
 {
-    // One request per connection: the answer closes it.
+    // One request at a time: the next one, if the connection stays open, is
+    // read once this one is answered.
     if (socket->property("answered").toBool())
         return;
     const QByteArray buffered = socket->peek(requestLimit);
-    if (!buffered.contains(headerEnd)) {
+    const qsizetype end = buffered.indexOf(headerEnd);
+    if (end < 0) {
         // As a real server does with an address it will not read.
         if (buffered.size() >= requestLimit) {
             socket->setProperty("answered", true);
@@ -216,6 +219,10 @@ void FakeMeteoService::readRequest(QTcpSocket *socket)
         return;
     }
     socket->setProperty("answered", true);
+    // Requests carry no body here: the headers are the whole request.
+    socket->skip(end + headerEnd.size());
+    socket->setProperty("clientCloses",
+                        buffered.left(end).toLower().contains("\r\nconnection: close"));
     const QByteArray requestLine = buffered.left(buffered.indexOf("\r\n"));
     const QList<QByteArray> parts = requestLine.split(' ');
     const QUrl url(baseUrl() + QString::fromLatin1(parts.value(1)));
@@ -291,7 +298,10 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
         response += "\r\nContent-Length: " + QByteArray::number(length);
     for (const QByteArray &header : fault.headers)
         response += "\r\n" + header;
-    response += "\r\nConnection: close\r\n\r\n";
+    const bool healthy =
+        !fault.cutMidHeaders && fault.dripMs == 0 && fault.bodyBytes == 0 && !fault.cutMidBody;
+    const bool staysOpen = keepAlive && healthy && !socket->property("clientCloses").toBool();
+    response += staysOpen ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
     if (fault.cutMidHeaders) {
         socket->write(response.left(response.indexOf("\r\n") + 2 + 10));
         socket->flush();
@@ -317,8 +327,15 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
         return;
     }
     socket->write(response + body);
-    socket->disconnectFromHost();
     emit answered(resource, url, response.size() + body.size());
+    if (!staysOpen) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->setProperty("answered", false);
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(
+            socket, [this, socket] { readRequest(socket); }, Qt::QueuedConnection);
 }
 
 void FakeMeteoService::drip(QTcpSocket *socket, const QByteArray &bytes, int intervalMs)

@@ -70,6 +70,9 @@ public:
     QString baseUrl() const;
 
     void setStamp(const QString &runStamp) { stamp = runStamp; }
+    // Healthy answers keep their connection open for the client's next
+    // request, as a real web server does; otherwise every answer closes it.
+    void setKeepAlive(bool on) { keepAlive = on; }
     void setPictureSize(int width, int height);
     // Served at "/<anything>.json"; without one that path answers 404.
     void setConfigDocument(const QByteArray &document) { configDocument = document; }
@@ -83,6 +86,8 @@ public:
     void releaseHeld(Resource resource);
 
     int requestCount(Resource resource) const { return counts.value(resource); }
+    // Connections taken so far; over TLS each one is a completed handshake.
+    int connectionCount() const { return connections; }
     // Answers still being sent, one byte at a time or in streamed chunks.
     int answersInFlight() const;
     QList<QUrl> requestedUrls() const { return urls; }
@@ -113,6 +118,8 @@ private:
 
     std::unique_ptr<QTcpServer> server;
     bool secure = false;
+    bool keepAlive = false;
+    int connections = 0;
     QString stamp = QStringLiteral("2026121606");
     int pictureWidth = 540;
     int pictureHeight = 660;

@@ -68,14 +68,17 @@ int main(int argc, char *argv[])
                                     "page|picture|config=LINE");
     const QCommandLineOption body("body", "Answer a resource with the bytes of a file.",
                                   "page|picture|config=FILE");
+    const QCommandLineOption keepAlive("keep-alive",
+                                       "Keep connections open after healthy answers.");
     parser.addOptions({port, stamp, width, height, config, status, delay, hang, cut, notPicture,
-                       contentType, cutHeaders, drip, bodyBytes, header, body});
+                       contentType, cutHeaders, drip, bodyBytes, header, body, keepAlive});
     parser.process(app);
 
     FakeMeteoService service;
     if (!QRegularExpression(QStringLiteral("^[0-9]{10}$")).match(parser.value(stamp)).hasMatch())
         fail(QStringLiteral("--stamp takes ten digits, YYYYMMDDHH"));
     service.setStamp(parser.value(stamp));
+    service.setKeepAlive(parser.isSet(keepAlive));
     service.setPictureSize(parser.value(width).toInt(), parser.value(height).toInt());
     if (parser.isSet(config)) {
         QFile file(parser.value(config));
