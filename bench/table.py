@@ -142,8 +142,11 @@ row("idle context switches over 10 s", values("ours", "idle_switches"),
 row("decode the picture once (cold), ms", [], None, values("floor", "decode_cold_ms"), digits=2)
 row("loopback page + picture (curl), ms", [], None,
     values("floor", None, lambda r: r["page_ms"] + r["picture_ms"]), digits=2)
+# The same frame again, a frame of a drag, a frame of a zoom.
+kinds = {"paint": "paint", "panFrame": "pan frame", "zoomFrame": "zoom frame"}
 for name, ms in paint:
-    row(f"paint {name}, ms", [ms], digits=2)
+    kind, _, case = name.partition(", ")
+    row(f"{kinds.get(kind, kind)} {case}, ms", [ms], digits=2)
 
 headers = ["figure", "ours min", "median", "max", "browser", "floor", "ours/floor",
            "ours/browser"]

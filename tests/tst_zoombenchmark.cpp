@@ -64,6 +64,39 @@ private:
     QImage mask;
 };
 
+// A view of the given size showing the meteogram stand-in under its mask, zoomed about its
+// centre, painted once.
+struct Scene
+{
+    Scene(QSize size, double zoom)
+        : centre(size.width() / 2.0, size.height() / 2.0)
+    {
+        view.setScaleRange(0.8, 5.0);
+        view.setKeepsFrames(true);
+        mask = QImage(assetPath(QStringLiteral("assets/images/mgram_mask_540.png")));
+        view.setContent(new PictureContent(meteogramLikePicture(), mask));
+        view.resize(size);
+        view.show();
+        exposed = QTest::qWaitForWindowExposed(&view);
+        view.zoomTo(zoom, centre);
+        frame = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
+        // The first paints also start the painter's caches and its scaling threads and make
+        // the view's kept frame, which a frame during a pan finds there; left in, they would
+        // be the whole of a one-iteration result.
+        view.render(&frame);
+        view.render(&frame);
+    }
+
+    bool ready() const { return exposed && !mask.isNull(); }
+    bool painted() const { return frame.pixelColor(centre.toPoint()) != QColor(Qt::transparent); }
+
+    ZoomView view;
+    QImage mask;
+    QPointF centre;
+    QImage frame;
+    bool exposed = false;
+};
+
 } // namespace
 
 class TestZoomBenchmark final : public QObject
@@ -71,11 +104,18 @@ class TestZoomBenchmark final : public QObject
     Q_OBJECT
 
 private slots:
-    void paint_data();
+    void paint_data() { sizesAndScales(); }
     void paint();
+    void panFrame_data() { sizesAndScales(); }
+    void panFrame();
+    void zoomFrame_data() { sizesAndScales(); }
+    void zoomFrame();
+
+private:
+    static void sizesAndScales();
 };
 
-void TestZoomBenchmark::paint_data()
+void TestZoomBenchmark::sizesAndScales()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<double>("zoom");
@@ -86,33 +126,63 @@ void TestZoomBenchmark::paint_data()
     QTest::newRow("3840 x 2160, zoomed, scale 5") << QSize(3840, 2160) << 5.0;
 }
 
-// One paint of the whole view, full HD and 4K, as after a pan or a zoom step.
+// One paint of the whole view again, as when something over it goes away.
 void TestZoomBenchmark::paint()
 {
     QFETCH(QSize, size);
     QFETCH(double, zoom);
 
-    ZoomView view;
-    view.setScaleRange(0.8, 5.0);
-    const QImage mask(assetPath(QStringLiteral("assets/images/mgram_mask_540.png")));
-    QVERIFY(!mask.isNull());
-    view.setContent(new PictureContent(meteogramLikePicture(), mask));
-    view.resize(size);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
-    view.zoomTo(zoom, centre);
-    QCOMPARE(view.mapToContent(centre), centre);
-
-    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
-    // The first paint also starts the painter's caches and its scaling threads, which a frame
-    // during a pan finds running; left in, it would be the whole of a one-iteration result.
-    view.render(&frame);
+    Scene scene(size, zoom);
+    QVERIFY(scene.ready());
+    QCOMPARE(scene.view.mapToContent(scene.centre), scene.centre);
     QBENCHMARK
     {
-        view.render(&frame);
+        scene.view.render(&scene.frame);
     }
-    QVERIFY(frame.pixelColor(centre.toPoint()) != QColor(Qt::transparent));
+    QVERIFY(scene.painted());
+}
+
+// One frame of a mouse drag: the view moves a few pixels, then paints. Fitted, there is
+// nothing to pan and the frame is the same again.
+void TestZoomBenchmark::panFrame()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, zoom);
+
+    Scene scene(size, zoom);
+    QVERIFY(scene.ready());
+    const QPoint start = scene.centre.toPoint();
+    QTest::mousePress(&scene.view, Qt::LeftButton, {}, start);
+    // Past the distance that makes a press a drag.
+    QTest::mouseMove(&scene.view, start + QPoint(0, 40));
+    scene.view.render(&scene.frame);
+    int step = 0;
+    QBENCHMARK
+    {
+        // Back and forth, so the picture never reaches an edge.
+        const QPoint offset = (++step % 2) ? QPoint(6, 44) : QPoint(0, 40);
+        QTest::mouseMove(&scene.view, start + offset);
+        scene.view.render(&scene.frame);
+    }
+    QTest::mouseRelease(&scene.view, Qt::LeftButton, {}, start + QPoint(0, 40));
+    QVERIFY(scene.painted());
+}
+
+// One frame of a zoom: the scale changes, so every pixel is painted afresh.
+void TestZoomBenchmark::zoomFrame()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, zoom);
+
+    Scene scene(size, zoom);
+    QVERIFY(scene.ready());
+    int step = 0;
+    QBENCHMARK
+    {
+        scene.view.zoomTo((++step % 2) ? zoom * 0.98 : zoom, scene.centre);
+        scene.view.render(&scene.frame);
+    }
+    QVERIFY(scene.painted());
 }
 
 QTEST_MAIN(TestZoomBenchmark)

@@ -1,4 +1,7 @@
+#include "blended.h"
+#include "pictureview.h"
 #include "zoomcontroller.h"
+#include "zoomeffect.h"
 #include "zoomview.h"
 
 #include <QPainter>
@@ -104,6 +107,69 @@ void sendNativeGesture(QWidget *widget, Qt::NativeGestureType type, QPointF at, 
     QApplication::sendEvent(widget, &event);
 }
 
+// Fine lines, curves and a gradient, where any difference in smooth scaling shows.
+QImage finePicture(QColor ink)
+{
+    QImage picture(270, 330, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 270, 330);
+    gradient.setColorAt(0, Qt::white);
+    gradient.setColorAt(1, QColor(180, 200, 230));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, 1.3));
+    for (int x = 5; x < 270; x += 9)
+        painter.drawLine(QPointF(x, 0), QPointF(x + 40, 330));
+    painter.drawEllipse(QRectF(30.5, 60.25, 200, 140));
+    return picture;
+}
+
+// The largest difference of one channel of one pixel; 255 for images of different sizes.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 255;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            for (const int shift : {0, 8, 16, 24})
+                largest = std::max(largest, std::abs(int((lineA[x] >> shift) & 0xff) -
+                                                     int((lineB[x] >> shift) & 0xff)));
+        }
+    }
+    return largest;
+}
+
+// The forecast's make-up: a picture with a mask over it.
+struct MaskedPicture
+{
+    explicit MaskedPicture(bool keepFrames)
+    {
+        view.setScaleRange(0.8, 5.0);
+        view.setKeepsFrames(keepFrames);
+        picture = new PictureView;
+        picture->setImage(finePicture(Qt::darkRed));
+        overlay = new BlendModeWidget(QStringLiteral("assets/images/mgram_mask_540.png"), picture);
+        view.setContent(overlay);
+        view.resize(400, 300);
+        view.show();
+    }
+
+    QImage frame()
+    {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image);
+        return image;
+    }
+
+    ZoomView view;
+    PictureView *picture = nullptr;
+    BlendModeWidget *overlay = nullptr;
+};
+
 } // namespace
 
 class TestZoomView final : public QObject
@@ -139,6 +205,8 @@ private slots:
     void keyboardZoomsAboutTheCentre();
     void newControllerShowsItsTransform();
     void controllerGivenBeforeLayoutKeepsItsTransform();
+    void keptFramesShowWhatAFreshPaintShows_data();
+    void keptFramesShowWhatAFreshPaintShows();
 
 private:
     QPointF offset() const { return view->controller()->offset(); }
@@ -779,5 +847,67 @@ void TestZoomView::controllerGivenBeforeLayoutKeepsItsTransform()
     QCOMPARE(controller->offset(), QPointF(-100, -200));
 }
 
+void TestZoomView::keptFramesShowWhatAFreshPaintShows_data()
+{
+    QTest::addColumn<QStringList>("steps");
+
+    QTest::newRow("the same frame again") << QStringList{"frame", "frame"};
+    QTest::newRow("dragged by whole pixels, every way")
+        << QStringList{"frame", "drag 7 3", "drag -12 5", "drag 0 -9", "drag 30 0"};
+    QTest::newRow("dragged further than the view is wide")
+        << QStringList{"frame", "drag 450 0", "drag -3 2"};
+    QTest::newRow("a new picture while dragged")
+        << QStringList{"frame", "drag 7 3", "picture", "frame", "drag 5 5"};
+    QTest::newRow("zoomed again, then dragged") << QStringList{
+        "frame", "drag 4 4", "zoom 2.2", "frame", "drag -6 1", "zoom 4.5", "drag 3 3"};
+    QTest::newRow("resized while dragged")
+        << QStringList{"frame", "drag 4 4", "resize", "drag 3 0"};
+}
+
+// Frames drawn from the one before, shifted, are the frames a fresh paint gives, pixel for
+// pixel, whatever happened in between.
+void TestZoomView::keptFramesShowWhatAFreshPaintShows()
+{
+    QFETCH(QStringList, steps);
+
+    view.reset();
+    MaskedPicture kept(true);
+    MaskedPicture fresh(false);
+    QVERIFY(QTest::qWaitForWindowExposed(&kept.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh.view));
+    QTRY_VERIFY(kept.overlay->isReady() && fresh.overlay->isReady());
+    for (MaskedPicture *side : {&kept, &fresh}) {
+        side->view.zoomTo(3.0, QPointF(130.5, 97.25));
+        QTest::mousePress(&side->view, Qt::LeftButton, {}, QPoint(200, 150));
+        QTest::mouseMove(&side->view, QPoint(200, 190));
+    }
+    QPoint at(200, 190);
+    for (const QString &step : steps) {
+        const QStringList words = step.split(u' ');
+        for (MaskedPicture *side : {&kept, &fresh}) {
+            if (words.first() == QLatin1String("drag"))
+                QTest::mouseMove(&side->view,
+                                 at + QPoint(words.at(1).toInt(), words.at(2).toInt()));
+            else if (words.first() == QLatin1String("picture"))
+                side->picture->setImage(finePicture(Qt::darkGreen));
+            else if (words.first() == QLatin1String("zoom"))
+                side->view.zoomTo(words.at(1).toDouble(), QPointF(180, 120));
+            else if (words.first() == QLatin1String("resize"))
+                side->view.resize(380, 310);
+        }
+        if (words.first() == QLatin1String("drag"))
+            at += QPoint(words.at(1).toInt(), words.at(2).toInt());
+        QCOMPARE(kept.view.controller()->offset(), fresh.view.controller()->offset());
+        // Qt's smooth scaling steps through the source in fixed point from where each run of
+        // pixels starts, so a pixel shifted from the frame before may differ in the last bit
+        // of a channel from one painted afresh; anything misplaced or stale differs by far more.
+        const int difference = largestDifference(kept.frame(), fresh.frame());
+        QVERIFY2(difference <= 2, qPrintable(step + u' ' + QString::number(difference)));
+    }
+    const auto *effect = qobject_cast<ZoomEffect *>(kept.overlay->graphicsEffect());
+    QVERIFY(effect && effect->keepsFrames());
+    for (MaskedPicture *side : {&kept, &fresh})
+        QTest::mouseRelease(&side->view, Qt::LeftButton, {}, at);
+}
 QTEST_MAIN(TestZoomView)
 #include "tst_zoomview.moc"

@@ -2,6 +2,7 @@
 
 #include "assetpicturecache.h"
 #include "assets.h"
+#include "zoomeffect.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -141,6 +142,7 @@ BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *par
         layer->raise();
         layer->show();
         setForegroundPainter(std::make_unique<BlendModePainter>(mask));
+        ZoomEffect::contentChanged(layer);
         layer->update();
         emit maskReady();
     });
@@ -157,8 +159,10 @@ void BlendModeWidget::setForegroundPainter(std::unique_ptr<BlendModePainter> pai
 {
     const bool repaint = !layer->painter || !painter || painter->shouldRepaint(*layer->painter);
     layer->painter = std::move(painter);
-    if (repaint)
+    if (repaint) {
+        ZoomEffect::contentChanged(layer);
         layer->update();
+    }
 }
 
 const BlendModePainter *BlendModeWidget::foregroundPainter() const

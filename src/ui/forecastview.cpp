@@ -100,6 +100,7 @@ void ForecastView::showPicture()
     zoom->setScaleRange(0.8, 5.0);
     zoom->setPanEnabled(true);
     zoom->setZoomEnabled(true);
+    zoom->setKeepsFrames(true);
     zoom->setController(controller);
     maskOverlay = new BlendModeWidget(mask, view, nullptr, &masks);
     zoom->setContent(maskOverlay);

@@ -122,6 +122,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     legend->setScaleRange(0.8, 2.0);
     legend->setPanEnabled(true);
     legend->setZoomEnabled(true);
+    legend->setKeepsFrames(true);
     auto *legendView = new PictureView;
     legend->setContent(legendView);
     legend->hide();

@@ -1,6 +1,7 @@
 #include "pictureview.h"
 
 #include "imagecache.h"
+#include "zoomeffect.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -21,7 +22,7 @@ void PictureView::setImage(const QImage &image)
     stopListening();
     source.reset();
     picture = image;
-    update();
+    showChange();
 }
 
 void PictureView::setNetworkPicture(NetworkPictureRef networkPicture, ImageCache &cache)
@@ -29,7 +30,7 @@ void PictureView::setNetworkPicture(NetworkPictureRef networkPicture, ImageCache
     stopListening();
     source = std::move(networkPicture);
     picture = QImage();
-    update();
+    showChange();
     if (!source)
         return;
     stream = cache.resolve(source->url(), source->scale());
@@ -40,8 +41,14 @@ void PictureView::setNetworkPicture(NetworkPictureRef networkPicture, ImageCache
         self->listenerId = -1;
         self->stream.reset();
         self->picture = outcome.image;
-        self->update();
+        self->showChange();
     });
+}
+
+void PictureView::showChange()
+{
+    ZoomEffect::contentChanged(this);
+    update();
 }
 
 void PictureView::stopListening()

@@ -32,6 +32,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void showChange();
     void stopListening();
 
     QImage picture;

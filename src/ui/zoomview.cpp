@@ -132,7 +132,7 @@ void ZoomView::setZoomEnabled(bool enabled)
 void ZoomView::zoomTo(double scale, QPointF anchor)
 {
     stopGlide();
-    changeTransform([scale, anchor](ZoomTransform &transform) {
+    moveContent([scale, anchor](ZoomTransform &transform) {
         transform.zoom(scale / transform.scale(), anchor);
     });
 }
@@ -153,6 +153,14 @@ const ZoomTransform &ZoomView::model() const
 void ZoomView::changeTransform(const std::function<void(ZoomTransform &)> &step)
 {
     zoomController->change(step);
+}
+
+void ZoomView::moveContent(const std::function<void(ZoomTransform &)> &step)
+{
+    // More frames like this one follow: drawing them from the last is cheaper.
+    if (contentEffect && keepsFrames)
+        contentEffect->keepFrames();
+    changeTransform(step);
 }
 
 void ZoomView::applyToContent()
@@ -228,7 +236,7 @@ void ZoomView::moveInteraction(QPointF focalPoint, double factor, qint64 timesta
     Interaction &current = interaction;
     const QPointF delta = focalPoint - current.focalPoint;
     const double zoomFactor = zoomEnabled ? factor : 1.0;
-    changeTransform([&](ZoomTransform &transform) {
+    moveContent([&](ZoomTransform &transform) {
         if (panEnabled)
             transform.zoomAndMove(zoomFactor, current.focalPoint, focalPoint);
         else
@@ -246,7 +254,7 @@ void ZoomView::moveInteraction(QPointF focalPoint, double factor, qint64 timesta
 void ZoomView::panInteraction(QPointF delta, qint64 timestamp)
 {
     if (panEnabled)
-        changeTransform([delta](ZoomTransform &transform) { transform.pan(delta); });
+        moveContent([delta](ZoomTransform &transform) { transform.pan(delta); });
     interaction.track += delta;
     interaction.trackVelocity.addSample(timestamp, interaction.track);
     report(delta);
@@ -327,7 +335,7 @@ void ZoomView::zoomStep(QPointF anchor, double factor)
     const Source source = interaction.source;
     if (source == Source::Mouse || source == Source::Touch || source == Source::TouchpadGesture) {
         // A step taken during a drag or a pinch is part of it.
-        changeTransform([&](ZoomTransform &transform) { transform.zoom(factor, anchor); });
+        moveContent([&](ZoomTransform &transform) { transform.zoom(factor, anchor); });
         interaction.gestureScale *= factor;
         report(QPointF());
         return;
@@ -336,7 +344,7 @@ void ZoomView::zoomStep(QPointF anchor, double factor)
         cancelInteraction();
     stopGlide();
     emit interactionStarted(0);
-    changeTransform([&](ZoomTransform &transform) { transform.zoom(factor, anchor); });
+    moveContent([&](ZoomTransform &transform) { transform.zoom(factor, anchor); });
     emit interactionUpdated({0, anchor, factor, QPointF()});
     emit interactionEnded({0, QPointF(), 0.0});
 }
@@ -461,7 +469,7 @@ void ZoomView::wheelEvent(QWheelEvent *event)
         stopGlide();
         if (interaction.source == Source::TouchpadScroll)
             cancelInteraction();
-        changeTransform([delta](ZoomTransform &transform) { transform.pan(delta); });
+        moveContent([delta](ZoomTransform &transform) { transform.pan(delta); });
         break;
     case Qt::ScrollEnd:
         if (interaction.source == Source::TouchpadScroll) {
@@ -693,7 +701,7 @@ void ZoomView::panStep(int key)
         cancelInteraction();
     stopGlide();
     emit interactionStarted(0);
-    changeTransform([delta](ZoomTransform &transform) { transform.pan(delta); });
+    moveContent([delta](ZoomTransform &transform) { transform.pan(delta); });
     emit interactionUpdated({0, QRectF(rect()).center(), 1.0, delta});
     emit interactionEnded({0, QPointF(), 0.0});
 }
@@ -722,7 +730,10 @@ void ZoomView::stopGlide()
 void ZoomView::glideStep()
 {
     const double seconds = double(glideClock.nsecsElapsed()) / 1e9;
-    const QPointF travelled = glide.displacement(seconds);
+    // By whole pixels of the screen, so each frame of the glide shifts the one before.
+    const double dpr = devicePixelRatioF();
+    const QPointF exact = glide.displacement(seconds);
+    const QPointF travelled(std::round(exact.x() * dpr) / dpr, std::round(exact.y() * dpr) / dpr);
     QPointF delta = travelled - glideTravelled;
     glideTravelled = travelled;
     if (glideBlockedX)
@@ -730,7 +741,7 @@ void ZoomView::glideStep()
     if (glideBlockedY)
         delta.setY(0);
     const QPointF before = model().offset();
-    changeTransform([delta](ZoomTransform &transform) { transform.pan(delta); });
+    moveContent([delta](ZoomTransform &transform) { transform.pan(delta); });
     // An edge stops the glide along its axis.
     const QPointF moved = model().offset() - before;
     if (std::abs(moved.x()) + 1e-6 < std::abs(delta.x()))

@@ -103,6 +103,10 @@ public:
     double minimumScale() const { return minScale; }
     double maximumScale() const { return maxScale; }
     void setPanEnabled(bool enabled);
+    // For content that reports every change of its looks, through its events or
+    // ZoomEffect::contentChanged(), and not by update() alone: while the user moves it, each
+    // frame is drawn from the one before, shifted, rather than painted afresh.
+    void setKeepsFrames(bool keep) { keepsFrames = keep; }
     void setZoomEnabled(bool enabled);
     bool isPanEnabled() const { return panEnabled; }
     bool isZoomEnabled() const { return zoomEnabled; }
@@ -167,6 +171,8 @@ private:
 
     const ZoomTransform &model() const;
     void changeTransform(const std::function<void(ZoomTransform &)> &step);
+    // A change by the user (or on the user's behalf), which more are likely to follow.
+    void moveContent(const std::function<void(ZoomTransform &)> &step);
     void applyToContent();
     void updateCursor();
 
@@ -202,6 +208,7 @@ private:
     double minScale = 1.0;
     double maxScale = 1.0;
     bool panEnabled = true;
+    bool keepsFrames = false;
     bool zoomEnabled = true;
 
     Interaction interaction;
