@@ -181,13 +181,15 @@ void TestBlended::replacedPainterAloneDoesNotRepaint()
     // Anything else that repaints it shows the new painter.
     layer->update();
     QTRY_COMPARE(counter.paints, 1);
-    QCOMPARE(overlay.foregroundPainter()->maskPicture().pixelColor(0, 0), QColor(Qt::green));
+    QCOMPARE(overlay.foregroundPainter()->maskPicture().band().pixelColor(0, 0), QColor(Qt::green));
 }
 
 void TestBlended::drawsLikeTheWholeMask_data()
 {
     QTest::addColumn<QImage>("mask");
     QTest::addColumn<QSize>("area");
+    // The rows of the mask that are kept.
+    QTest::addColumn<int>("keptRows");
 
     QImage clear(540, 557, QImage::Format_ARGB32_Premultiplied);
     clear.fill(Qt::transparent);
@@ -204,11 +206,11 @@ void TestBlended::drawsLikeTheWholeMask_data()
     QImage opaque(540, 557, QImage::Format_ARGB32);
     opaque.fill(QColor(10, 120, 10));
 
-    QTest::newRow("wholly clear mask skipped but drawn nowhere") << clear << QSize(540, 640);
-    QTest::newRow("band placed and scaled as in the whole mask") << band << QSize(1100, 731);
-    QTest::newRow("band in an odd scale") << band << QSize(333, 777);
-    QTest::newRow("visible first and last rows kept") << edges << QSize(700, 900);
-    QTest::newRow("opaque mask drawn whole") << opaque << QSize(540, 640);
+    QTest::newRow("wholly clear mask skipped but drawn nowhere") << clear << QSize(540, 640) << 0;
+    QTest::newRow("band placed and scaled as in the whole mask") << band << QSize(1100, 731) << 34;
+    QTest::newRow("band in an odd scale") << band << QSize(333, 777) << 34;
+    QTest::newRow("visible first and last rows kept") << edges << QSize(700, 900) << 557;
+    QTest::newRow("opaque mask drawn whole") << opaque << QSize(540, 640) << 557;
 }
 
 // Drawing only the visible rows of the mask must give exactly the pixels of a draw of the
@@ -217,6 +219,7 @@ void TestBlended::drawsLikeTheWholeMask()
 {
     QFETCH(QImage, mask);
     QFETCH(QSize, area);
+    QFETCH(int, keptRows);
 
     QImage below(area, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < area.height(); ++y)
@@ -225,7 +228,11 @@ void TestBlended::drawsLikeTheWholeMask()
 
     QImage drawn = below;
     QPainter painter(&drawn);
-    BlendModePainter(mask).paint(painter, QSizeF(area));
+    const BlendModePainter maskPainter(mask);
+    // Clear rows above and below are not kept for the run.
+    QCOMPARE(maskPainter.maskPicture().band().height(), keptRows);
+    QCOMPARE(maskPainter.maskPicture().size(), mask.size());
+    maskPainter.paint(painter, QSizeF(area));
     painter.end();
 
     QImage expected = below;
@@ -280,7 +287,7 @@ void TestBlended::unreadableMaskIsTriedAgain()
     BlendModeWidget second(key, new Solid(Qt::green), nullptr, &masks);
     QSignalSpy ready(&second, &BlendModeWidget::maskReady);
     QVERIFY(ready.wait());
-    QCOMPARE(second.foregroundPainter()->maskPicture().pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(second.foregroundPainter()->maskPicture().band().pixelColor(0, 0), QColor(Qt::red));
 }
 
 QTEST_MAIN(TestBlended)

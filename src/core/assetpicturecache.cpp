@@ -12,10 +12,10 @@ AssetPictureCache::AssetPictureCache(QObject *parent)
 AssetPictureCache::~AssetPictureCache() = default;
 
 void AssetPictureCache::read(const QString &key, QObject *context,
-                             std::function<void(const std::optional<QImage> &image)> done)
+                             std::function<void(const std::optional<MaskPicture> &mask)> done)
 {
     if (const auto found = pictures.constFind(key); found != pictures.cend()) {
-        QTimer::singleShot(0, context, [image = *found, done = std::move(done)] { done(image); });
+        QTimer::singleShot(0, context, [mask = *found, done = std::move(done)] { done(mask); });
         return;
     }
     readAssetImage(key, context,
@@ -25,12 +25,10 @@ void AssetPictureCache::read(const QString &key, QObject *context,
                            done(std::nullopt);
                            return;
                        }
-                       // Converted once here rather than at every stretched paint.
-                       const QImage ready = image->convertToFormat(
-                           image->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                    : QImage::Format_RGB32);
+                       // Converted and trimmed once here rather than at every paint.
+                       const MaskPicture mask(*image);
                        if (self)
-                           self->pictures.insert(key, ready);
-                       done(ready);
+                           self->pictures.insert(key, mask);
+                       done(mask);
                    });
 }

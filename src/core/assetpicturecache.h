@@ -1,16 +1,17 @@
 #pragma once
 
+#include "maskpicture.h"
+
 #include <QHash>
-#include <QImage>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
-// Pictures from the assets, decoded once and kept for the whole run. The
-// forecast overlay is made afresh for every forecast shown; with this, only
-// the first one reads and decodes its mask file, and a refresh is not held
-// up by it.
+// Mask pictures from the assets, decoded once and kept for the whole run as
+// the rows that show. The forecast overlay is made afresh for every forecast
+// shown; with this, only the first one reads and decodes its mask file, and a
+// refresh is not held up by it.
 class AssetPictureCache final : public QObject
 {
     Q_OBJECT
@@ -21,13 +22,13 @@ public:
     ~AssetPictureCache() override;
 
     // As readAssetImage: completes later, on the context's thread, never
-    // during the call. The picture comes ready to draw (premultiplied). One
-    // that cannot be had is not kept: the next read tries the file again.
+    // during the call. One that cannot be had is not kept: the next read
+    // tries the file again.
     void read(const QString &key, QObject *context,
-              std::function<void(const std::optional<QImage> &image)> done);
+              std::function<void(const std::optional<MaskPicture> &mask)> done);
 
     bool contains(const QString &key) const { return pictures.contains(key); }
 
 private:
-    QHash<QString, QImage> pictures;
+    QHash<QString, MaskPicture> pictures;
 };

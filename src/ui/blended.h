@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maskpicture.h"
+
 #include <QImage>
 #include <QSizeF>
 #include <QWidget>
@@ -13,16 +15,17 @@ class QPainter;
 class BlendModePainter final
 {
 public:
-    explicit BlendModePainter(QImage maskPicture);
+    explicit BlendModePainter(MaskPicture maskPicture);
+    explicit BlendModePainter(const QImage &maskPicture);
 
     void paint(QPainter &canvas, QSizeF size) const;
     // A painter of this kind never asks for a repaint by being replaced.
     bool shouldRepaint(const BlendModePainter &oldDelegate) const;
 
-    const QImage &maskPicture() const { return mask; }
+    const MaskPicture &maskPicture() const { return mask; }
 
 private:
-    QImage mask;
+    MaskPicture mask;
 };
 
 // Shows its child with a mask picture from the assets over it. The mask is
