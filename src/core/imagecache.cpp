@@ -1,6 +1,7 @@
 #include "imagecache.h"
 
 #include "httpclient.h"
+#include "pictureformat.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -12,7 +13,7 @@ PictureOutcome decodePicture(const QByteArray &bytes)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, pictureFormatOf(bytes));
     const QSize size = reader.size();
     if (!size.isValid())
         return {{}, QStringLiteral("The answer is not a picture")};
