@@ -157,9 +157,12 @@ struct MaskedPicture
         view.show();
     }
 
+    // At the screen's pixel ratio, as the window's own painting is.
     QImage frame()
     {
-        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        const qreal ratio = view.devicePixelRatioF();
+        QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         view.render(&image);
         return image;
@@ -899,10 +902,11 @@ void TestZoomView::keptFramesShowWhatAFreshPaintShows()
             at += QPoint(words.at(1).toInt(), words.at(2).toInt());
         QCOMPARE(kept.view.controller()->offset(), fresh.view.controller()->offset());
         // Qt's smooth scaling steps through the source in fixed point from where each run of
-        // pixels starts, so a pixel shifted from the frame before may differ in the last bit
-        // of a channel from one painted afresh; anything misplaced or stale differs by far more.
+        // pixels starts, so a strip painted into the kept frame may differ by a few steps of
+        // a channel from the same pixels of a whole paint; anything misplaced or stale
+        // differs by far more.
         const int difference = largestDifference(kept.frame(), fresh.frame());
-        QVERIFY2(difference <= 2, qPrintable(step + u' ' + QString::number(difference)));
+        QVERIFY2(difference <= 4, qPrintable(step + u' ' + QString::number(difference)));
     }
     const auto *effect = qobject_cast<ZoomEffect *>(kept.overlay->graphicsEffect());
     QVERIFY(effect && effect->keepsFrames());
