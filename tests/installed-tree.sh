@@ -16,6 +16,7 @@ for asset in cities.json images/app.png images/info.png images/leg_um_ru_cbase_2
     images/mgram_mask_540.png images/mgram_mask_630.png images/transp_mask.png; do
     [ -f "$prefix/share/meteogram/assets/$asset" ] || fail "no share/meteogram/assets/$asset"
 done
+[ -f "$prefix/share/doc/meteogram/copyright" ] || fail "no share/doc/meteogram/copyright"
 # Nothing of the build tree's layout leaks into the installed one.
 [ ! -e "$prefix/bin/assets" ] || fail "assets installed beside the executable"
 
