@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 QString assetRoot(const QString &executableDir, const QString &installedDataDir)
@@ -47,28 +45,10 @@ void readAsset(const QString &key, QObject *context,
 void readAssetImage(const QString &key, QObject *context,
                     std::function<void(const std::optional<QImage> &image)> done)
 {
-    readAsset(
-        key, context,
-        [context = QPointer<QObject>(context),
-         done = std::move(done)](const std::optional<QByteArray> &bytes) mutable {
-            if (!bytes) {
-                done(std::nullopt);
-                return;
-            }
-            // Decoded on another core: the legend alone would keep the user interface
-            // busy for longer than the forecast's page takes to come. The application
-            // waits for the pool before it goes, and the context is looked at only on
-            // its own thread.
-            QThreadPool::globalInstance()->start([bytes = *bytes, context = std::move(context),
-                                                  done = std::move(done)]() mutable {
-                const QImage image = QImage::fromData(bytes, pictureFormatOf(bytes).constData());
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [image, context = std::move(context), done = std::move(done)] {
-                        if (context)
-                            done(image.isNull() ? std::nullopt : std::optional<QImage>(image));
-                    },
-                    Qt::QueuedConnection);
-            });
-        });
+    readAsset(key, context, [done = std::move(done)](const std::optional<QByteArray> &bytes) {
+        QImage image;
+        if (bytes)
+            image = QImage::fromData(*bytes, pictureFormatOf(*bytes).constData());
+        done(image.isNull() ? std::nullopt : std::optional<QImage>(image));
+    });
 }

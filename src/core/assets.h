@@ -24,7 +24,5 @@ void readAsset(const QString &key, QObject *context,
                std::function<void(const std::optional<QByteArray> &bytes)> done);
 
 // Reads and decodes a picture asset; empty when it cannot be read or decoded.
-// Decodes on a worker thread and completes later on the application's
-// thread, never during the call, and not at all once the context is gone.
 void readAssetImage(const QString &key, QObject *context,
                     std::function<void(const std::optional<QImage> &image)> done);
