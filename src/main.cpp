@@ -10,12 +10,14 @@
 
 int main(int argc, char *argv[])
 {
-    // The one factory of every HTTP client, there before anything can make one.
-    MyHttpOverrides httpOverrides;
-
     QApplication app(argc, argv);
     // Lets a Wayland compositor match the window with the launcher entry and its icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(buildsettings::appId));
+
+    // The one factory of every HTTP client, there before anything can make one. Not before the
+    // application object: its secure-channel settings load Qt's TLS plugin, which is looked for
+    // beside the program only once the application knows where that is.
+    MyHttpOverrides httpOverrides;
 
     firstframehold::hold();
 

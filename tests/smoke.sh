@@ -24,6 +24,12 @@ cat "$work/app.log"
 # The program runs until its window is closed: the time limit ends it.
 [ "$status" -eq 124 ] || { echo "the program ended by itself with status $status"; exit 1; }
 
+# Qt's own warnings tell of a fault in the program, such as a connection made to nothing.
+if grep -E "^(qt\.[a-z.]+:|QObject::)" "$work/app.log"; then
+    echo "Qt warned while the program ran"
+    exit 1
+fi
+
 base="http://127.0.0.1:$port"
 expect() {
     grep -qE "^\[[0-9: .-]+\] $1\$" "$work/app.log" || { echo "missing line: $1"; exit 1; }
