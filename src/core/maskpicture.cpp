@@ -21,19 +21,25 @@ MaskPicture::MaskPicture(const QImage &whole)
         visible = whole.convertToFormat(QImage::Format_RGB32);
         return;
     }
-    const QImage ready = whole.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int height = ready.height();
+    // Only the band is made ready to draw: the clear rows around it are never converted, and a
+    // wholly clear mask costs nothing beyond its decoding.
+    const QImage straight = whole.format() == QImage::Format_ARGB32 ||
+                                    whole.format() == QImage::Format_ARGB32_Premultiplied
+                                ? whole
+                                : whole.convertToFormat(QImage::Format_ARGB32);
+    const int height = straight.height();
     int first = 0;
-    while (first < height && !rowShows(ready, first))
+    while (first < height && !rowShows(straight, first))
         ++first;
     if (first == height)
         return;
     int last = height;
-    while (!rowShows(ready, last - 1))
+    while (!rowShows(straight, last - 1))
         --last;
     bandTop = std::max(0, first - 2);
     const int bottom = std::min(height, last + 2);
-    visible = bandTop == 0 && bottom == height
-                  ? ready
-                  : ready.copy(0, bandTop, ready.width(), bottom - bandTop);
+    const QImage band = bandTop == 0 && bottom == height
+                            ? straight
+                            : straight.copy(0, bandTop, straight.width(), bottom - bandTop);
+    visible = band.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
