@@ -1,4 +1,5 @@
 #include "assets.h"
+#include "sizedpicture.h"
 
 #include <QFile>
 #include <QImage>
@@ -40,6 +41,8 @@ private slots:
     void citiesKeepTheirCells();
     void pictures_data();
     void pictures();
+    void sizedPictureDecodesAtTheSizeShown_data();
+    void sizedPictureDecodesAtTheSizeShown();
     void assetRootFollowsTheTree_data();
     void assetRootFollowsTheTree();
 };
@@ -162,6 +165,54 @@ void TestAssets::pictures()
     case Look::Opaque:
         QCOMPARE(solid, all);
         break;
+    }
+}
+
+void TestAssets::sizedPictureDecodesAtTheSizeShown_data()
+{
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("decoded");
+
+    QTest::newRow("a narrow pane") << QSize(275, 780) << QSize(275, 780);
+    QTest::newRow("the picture's own size") << QSize(560, 1320) << QSize(560, 1320);
+    QTest::newRow("zoomed past the picture's pixels") << QSize(1120, 2640) << QSize(560, 1320);
+    QTest::newRow("wider than the picture, not as tall") << QSize(700, 900) << QSize(560, 900);
+    QTest::newRow("a box of no size") << QSize(0, 900) << QSize();
+}
+
+void TestAssets::sizedPictureDecodesAtTheSizeShown()
+{
+    QFETCH(QSize, box);
+    QFETCH(QSize, decoded);
+
+    QFile file(assetPath(QStringLiteral("assets/images/leg_um_ru_cbase_256.png")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const SizedPicture legend(bytes);
+    QCOMPARE(legend.size(), QSize(560, 1320));
+    QCOMPARE(legend.sizeFor(box), decoded);
+    const QImage image = legend.decode(legend.sizeFor(box));
+    QCOMPARE(image.isNull(), decoded.isEmpty());
+    if (decoded == legend.size()) {
+        QCOMPARE(image, QImage::fromData(bytes));
+    } else if (!decoded.isEmpty()) {
+        QCOMPARE(image.size(), decoded);
+        // Stretched, not cut: the top left and bottom right corners are the picture's own.
+        const QImage whole = QImage::fromData(bytes);
+        QCOMPARE(image.pixel(0, 0), whole.pixel(0, 0));
+        QCOMPARE(image.pixel(image.width() - 1, image.height() - 1),
+                 whole.pixel(whole.width() - 1, whole.height() - 1));
+    }
+
+    // Bytes cut short keep their size and decode to nothing; bytes of no picture are null.
+    const SizedPicture cut(bytes.left(bytes.size() / 2));
+    QCOMPARE(cut.size(), QSize(560, 1320));
+    QVERIFY(cut.decode(cut.sizeFor(box)).isNull());
+    for (const QByteArray &none : {QByteArray(), QByteArray("<html>not a picture</html>")}) {
+        const SizedPicture nothing(none);
+        QVERIFY(nothing.isNull());
+        QCOMPARE(nothing.sizeFor(box), QSize());
+        QVERIFY(nothing.decode(box).isNull());
     }
 }
 

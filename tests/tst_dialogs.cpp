@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QPointingDevice>
 #include <QSignalSpy>
@@ -53,10 +54,16 @@ bool isLatin(const QString &text)
     return true;
 }
 
+SizedPicture shippedLegend()
+{
+    QFile file(assetPath(legendKey));
+    return SizedPicture(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+}
+
 // The legend in a frame, as the menu's command opens it.
 struct OpenLegend
 {
-    explicit OpenLegend(const QImage &legend = QImage(assetPath(legendKey)))
+    explicit OpenLegend(const SizedPicture &legend = shippedLegend())
     {
         dialog = new LegendDialog(legend, controller);
         QObject::connect(dialog, &LegendDialog::closeRequested, framed.frame,
@@ -300,8 +307,9 @@ void TestDialogs::legendFillsTheHeightInItsOwnShape()
     // The legend stretched over the whole view, with the legend pane's settings.
     auto *picture = qobject_cast<PictureView *>(legend.zoom()->content());
     QVERIFY(picture);
-    QCOMPARE(picture->image().size(), QSize(560, 1320));
     QCOMPARE(picture->size(), view.size());
+    // Decoded at the size it is shown, which is less than the legend's own.
+    QTRY_COMPARE(picture->image().size(), view.size());
     QVERIFY(legend.zoom()->isPanEnabled());
     QVERIFY(legend.zoom()->isZoomEnabled());
     QCOMPARE(legend.zoom()->controller(), legend.controller.get());
@@ -315,12 +323,18 @@ void TestDialogs::legendZoomStopsAtItsLimits()
     QCOMPARE(legend.zoom()->minimumScale(), 0.8);
     QCOMPARE(legend.zoom()->maximumScale(), 2.0);
 
+    auto *picture = qobject_cast<PictureView *>(legend.zoom()->content());
+    QTRY_COMPARE(picture->image().size(), legend.zoom()->size());
+
     wheel(legend.zoom(), 20);
     QCOMPARE(legend.controller->scale(), 2.0);
+    // Sharp at twice the size: the legend's own pixels, all of them.
+    QTRY_COMPARE(picture->image().size(), (legend.zoom()->size() * 2).boundedTo(QSize(560, 1320)));
     // Bounded by its own edges, the legend never gets smaller than the view: zooming out
     // stops at the fitted size, above the range's 0.8.
     wheel(legend.zoom(), -40);
     QCOMPARE(legend.controller->scale(), 1.0);
+    QTRY_COMPARE(picture->image().size(), legend.zoom()->size());
     QVERIFY(legend.isOpen());
 }
 
@@ -400,13 +414,13 @@ void TestDialogs::legendClosesOnASingleTapOnly()
 
 void TestDialogs::legendReadsTheShippedPictureWhenGivenNone()
 {
-    OpenLegend legend{QImage()};
+    OpenLegend legend{SizedPicture()};
     QVERIFY(QTest::qWaitForWindowExposed(&legend.framed.window));
     auto *picture = qobject_cast<PictureView *>(legend.zoom()->content());
-    QTRY_COMPARE(picture->image().size(), QSize(560, 1320));
     // The card takes the legend's shape once the legend is there.
     QTRY_VERIFY(qAbs(double(legend.zoom()->width()) / legend.zoom()->height() - 560.0 / 1320) <
                 0.005);
+    QTRY_COMPARE(picture->image().size(), legend.zoom()->size());
     QCOMPARE(legend.framed.frame->dialogHost()->card()->height(), 600 - 2 * DialogHost::insetY);
 }
 

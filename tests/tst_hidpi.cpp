@@ -1,6 +1,11 @@
+#include "assets.h"
 #include "indicators.h"
+#include "pictureview.h"
+#include "sizedpicture.h"
 #include "theme.h"
+#include "zoomview.h"
 
+#include <QFile>
 #include <QTest>
 
 // Run once per device pixel ratio: the suite starts it with QT_SCALE_FACTOR at 1, 1.25, 1.5
@@ -13,6 +18,7 @@ class TestHiDpi final : public QObject
 private slots:
     void indicatorsArePaintedAtTheScreensResolution_data();
     void indicatorsArePaintedAtTheScreensResolution();
+    void legendIsDecodedAtTheScreensResolution();
 };
 
 namespace {
@@ -71,6 +77,20 @@ void TestHiDpi::indicatorsArePaintedAtTheScreensResolution()
              QColor::fromRgba(theme::errorDisc).rgba());
     QCOMPARE(image.pixel(image.width() / 2, image.height() * 10 / 24),
              QColor::fromRgba(theme::errorRed).rgba());
+}
+
+void TestHiDpi::legendIsDecodedAtTheScreensResolution()
+{
+    QFile file(assetPath(QStringLiteral("assets/images/leg_um_ru_cbase_256.png")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    ZoomView view;
+    view.resize(200, 470);
+    auto *picture = new PictureView;
+    view.setContent(picture);
+    picture->setSizedPicture(SizedPicture(file.readAll()));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_COMPARE(picture->image().size(), (QSizeF(200, 470) * expectedRatio()).toSize());
 }
 
 QTEST_MAIN(TestHiDpi)

@@ -152,9 +152,9 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     }
 
     // Made once; shown again at every build.
-    readAssetImage(legendAsset, this, [this, legendView](const std::optional<QImage> &image) {
-        legendPicture = image.value_or(QImage());
-        legendView->setImage(legendPicture);
+    readAsset(legendAsset, this, [this, legendView](const std::optional<QByteArray> &bytes) {
+        legendPicture = SizedPicture(bytes.value_or(QByteArray()));
+        legendView->setSizedPicture(legendPicture);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "packageinfo.h"
 #include "retrieval.h"
 #include "servicesettings.h"
+#include "sizedpicture.h"
 
 #include <QImage>
 #include <QWidget>
@@ -95,7 +96,7 @@ public:
 
     // The initial one has no address and can never be loaded.
     NetworkPictureRef forecastPicture = std::make_shared<NetworkPicture>(QString());
-    QImage legendPicture;
+    SizedPicture legendPicture;
     bool isLandscape = false;
     // Whether the user hid the legend pane with a double tap.
     bool spareFlag = false;

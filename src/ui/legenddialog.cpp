@@ -8,7 +8,7 @@
 
 #include <QVBoxLayout>
 
-LegendDialog::LegendDialog(const QImage &legend, std::shared_ptr<ZoomController> controller,
+LegendDialog::LegendDialog(const SizedPicture &legend, std::shared_ptr<ZoomController> controller,
                            QWidget *parent)
     : QWidget(parent)
     , zoom(new ZoomView(this))
@@ -33,11 +33,11 @@ LegendDialog::LegendDialog(const QImage &legend, std::shared_ptr<ZoomController>
         setLegend(legend);
         return;
     }
-    readAssetImage(QStringLiteral("assets/images/leg_um_ru_cbase_256.png"), this,
-                   [this](const std::optional<QImage> &image) {
-                       if (image)
-                           setLegend(*image);
-                   });
+    readAsset(QStringLiteral("assets/images/leg_um_ru_cbase_256.png"), this,
+              [this](const std::optional<QByteArray> &bytes) {
+                  if (bytes)
+                      setLegend(SizedPicture(*bytes));
+              });
 }
 
 LegendDialog::~LegendDialog() = default;
@@ -52,11 +52,12 @@ DialogOptions LegendDialog::options()
 
 QSize LegendDialog::sizeHint() const
 {
-    return picture->image().size();
+    return legendSize;
 }
 
-void LegendDialog::setLegend(const QImage &legend)
+void LegendDialog::setLegend(const SizedPicture &legend)
 {
-    picture->setImage(legend);
+    legendSize = legend.size();
+    picture->setSizedPicture(legend);
     updateGeometry();
 }

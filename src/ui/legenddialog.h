@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dialoghost.h"
+#include "sizedpicture.h"
 
-#include <QImage>
 #include <QWidget>
 #include <memory>
 
@@ -24,7 +24,7 @@ public:
     static constexpr double maximumScale = 2.0;
 
     // A null legend is read from the shipped picture.
-    LegendDialog(const QImage &legend, std::shared_ptr<ZoomController> controller,
+    LegendDialog(const SizedPicture &legend, std::shared_ptr<ZoomController> controller,
                  QWidget *parent = nullptr);
     ~LegendDialog() override;
 
@@ -39,8 +39,9 @@ signals:
     void closeRequested();
 
 private:
-    void setLegend(const QImage &legend);
+    void setLegend(const SizedPicture &legend);
 
     ZoomView *zoom;
     PictureView *picture;
+    QSize legendSize;
 };

@@ -10,6 +10,17 @@ PictureView::PictureView(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Long enough to see a resize or a pinch through, short enough not to be noticed after it.
+    redecode.setInterval(150);
+    redecode.setSingleShot(true);
+    connect(&redecode, &QTimer::timeout, this, [this] {
+        if (sized.isNull() || picture.size() == sizedWanted)
+            return;
+        picture = sized.decode(sizedWanted);
+        if (picture.isNull())
+            sized = {};
+        showChange();
+    });
 }
 
 PictureView::~PictureView()
@@ -21,14 +32,24 @@ void PictureView::setImage(const QImage &image)
 {
     stopListening();
     source.reset();
+    sized = {};
+    redecode.stop();
     picture = image;
     showChange();
+}
+
+void PictureView::setSizedPicture(SizedPicture sizedPicture)
+{
+    setImage(QImage());
+    sized = std::move(sizedPicture);
 }
 
 void PictureView::setNetworkPicture(NetworkPictureRef networkPicture, ImageCache &cache)
 {
     stopListening();
     source = std::move(networkPicture);
+    sized = {};
+    redecode.stop();
     picture = QImage();
     showChange();
     if (!source)
@@ -59,11 +80,27 @@ void PictureView::stopListening()
     listenerId = -1;
 }
 
+void PictureView::fitSizedPicture(const QTransform &transform)
+{
+    sizedWanted = sized.sizeFor(transform.mapRect(QRectF(rect())).size().toSize());
+    if (sizedWanted.isEmpty())
+        return;
+    if (picture.isNull()) {
+        picture = sized.decode(sizedWanted);
+        // A picture that cannot be decoded is not tried again at every paint.
+        if (picture.isNull())
+            sized = {};
+    } else if (picture.size() != sizedWanted)
+        redecode.start();
+}
+
 void PictureView::paintEvent(QPaintEvent *)
 {
+    QPainter painter(this);
+    if (!sized.isNull())
+        fitSizedPicture(painter.deviceTransform());
     if (picture.isNull())
         return;
-    QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(rect()), picture);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "networkpicture.h"
+#include "sizedpicture.h"
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -21,10 +23,15 @@ public:
     ~PictureView() override;
 
     void setImage(const QImage &image);
+    // Decodes the picture at the size it is painted at, in device pixels, zoom included. The
+    // first paint decodes it at once; when the size changes it is shown stretched from the
+    // last decode and decoded again once the size has held still for a moment.
+    void setSizedPicture(SizedPicture sized);
     // Takes the picture through the shared cache: one that the cache holds
     // is there at once.
     void setNetworkPicture(NetworkPictureRef picture, ImageCache &cache);
 
+    // What is painted: the decoded sized picture, and null until its first paint.
     const QImage &image() const { return picture; }
     const NetworkPictureRef &networkPicture() const { return source; }
 
@@ -34,8 +41,13 @@ protected:
 private:
     void showChange();
     void stopListening();
+    // Decodes the sized picture for a paint through transform, or asks for it later.
+    void fitSizedPicture(const QTransform &transform);
 
     QImage picture;
+    SizedPicture sized;
+    QSize sizedWanted;
+    QTimer redecode;
     NetworkPictureRef source;
     std::shared_ptr<PictureStream> stream;
     int listenerId = -1;
