@@ -58,7 +58,11 @@ PictureOutcome decodePicture(const QByteArray &bytes);
 struct ImageCacheLimits
 {
     qint64 maxBytes = 100 * 1024 * 1024;
-    int maxCount = 1000;
+    // Every forecast picture has an address of its own second, so once a newer one is shown an
+    // older one is never asked for again: the one shown and the one before it (for a refresh
+    // that overtook another) are all that is worth keeping. The rest would be held for nothing,
+    // a megabyte and a half for each refresh of the run.
+    int maxCount = 2;
 };
 
 // The process-wide cache of downloaded pictures, keyed by URL and scale.
