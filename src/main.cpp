@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "buildsettings.h"
 #include "firstframehold.h"
+#include "heappolicy.h"
 #include "httpclient.h"
 #include "imagecache.h"
 #include "meteoservice.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char *argv[])
 {
+    keepLargeBlocksOutOfTheHeap();
+
     QApplication app(argc, argv);
     // Lets a Wayland compositor match the window with the launcher entry and its icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(buildsettings::appId));

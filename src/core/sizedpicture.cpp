@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 
 SizedPicture::SizedPicture(QByteArray encoded)
     : bytes(std::move(encoded))
@@ -29,8 +30,22 @@ QImage SizedPicture::decode(QSize size) const
     QByteArray shared = bytes;
     QBuffer buffer(&shared);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, pictureFormatOf(bytes));
-    if (size != own)
-        reader.setScaledSize(size);
-    return reader.read();
+    const QImage whole = QImageReader(&buffer, pictureFormatOf(bytes)).read();
+    if (whole.isNull() || size == own)
+        return whole;
+    return stretched(whole, size);
+}
+
+QImage SizedPicture::stretched(const QImage &whole, QSize size)
+{
+    // Drawn the way a paint would stretch it. The reader's own scaling filters more finely and
+    // takes twice as long as the decoding itself.
+    QImage sized(size, whole.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                               : QImage::Format_RGB32);
+    QPainter painter(&sized);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(), size), whole);
+    painter.end();
+    return sized;
 }

@@ -24,6 +24,8 @@ public:
     QImage decode(QSize size) const;
 
 private:
+    static QImage stretched(const QImage &whole, QSize size);
+
     QByteArray bytes;
     QSize own;
 };

@@ -42,6 +42,9 @@ void PictureView::setSizedPicture(SizedPicture sizedPicture)
 {
     setImage(QImage());
     sized = std::move(sizedPicture);
+    // Decoded now when the view is already laid out, rather than in the middle of a paint.
+    if (isVisible() && !sized.isNull())
+        fitSizedPicture(QTransform::fromScale(devicePixelRatioF(), devicePixelRatioF()));
 }
 
 void PictureView::setNetworkPicture(NetworkPictureRef networkPicture, ImageCache &cache)
