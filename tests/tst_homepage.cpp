@@ -2,6 +2,7 @@
 #include "blended.h"
 #include "firstframehold.h"
 #include "forecastview.h"
+#include "framecounter.h"
 #include "homefixture.h"
 #include "homepage.h"
 #include "httpclient.h"
@@ -81,6 +82,7 @@ private slots:
     void pictureFailingShowsTheErrorMark();
     void olderRetrievalFinishingLastIsIgnored();
     void refreshKeepsTheErrorMarkUntilItFinishes();
+    void refreshPaintsTheNewForecastOnce();
     void orientationChangeStartsFromAnEmptyRecord();
     void legendPaneFollowsTheOrientation_data();
     void legendPaneFollowsTheOrientation();
@@ -366,6 +368,38 @@ void TestHomePage::refreshKeepsTheErrorMarkUntilItFinishes()
     QCOMPARE(home.view()->shown(), Shown::Spinner);
     home.fake.releaseHeld(Resource::Page);
     QTRY_VERIFY(pictureShown(home));
+}
+
+void TestHomePage::refreshPaintsTheNewForecastOnce()
+{
+    Home home;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    settle();
+
+    // Paints of the forecast picture, whichever view shows it.
+    struct PicturePaints final : QObject
+    {
+        ForecastView *forecast = nullptr;
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && qobject_cast<PictureView *>(watched) &&
+                forecast->isAncestorOf(static_cast<QWidget *>(watched)))
+                ++count;
+            return false;
+        }
+    } paints;
+    paints.forecast = home.view();
+    QCoreApplication::instance()->installEventFilter(&paints);
+
+    home.home().reload();
+    QTRY_COMPARE(home.view()->shown(), Shown::Spinner);
+    QTRY_VERIFY(pictureShown(home));
+    settle();
+    QCoreApplication::instance()->removeEventFilter(&paints);
+    // Shown with its mask in one frame, and not painted again for nothing after it.
+    QCOMPARE(paints.count, 1);
 }
 
 void TestHomePage::orientationChangeStartsFromAnEmptyRecord()

@@ -4,6 +4,7 @@
 #include "assets.h"
 #include "zoomeffect.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <optional>
 #include <utility>
@@ -117,6 +118,11 @@ BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *par
         layer->setGeometry(rect());
         layer->raise();
         layer->show();
+        // Showing them queued a repaint of each, which would come after the window's next
+        // frame and paint the whole forecast again: taken now, they join that frame.
+        if (childWidget)
+            QCoreApplication::sendPostedEvents(childWidget, QEvent::UpdateLater);
+        QCoreApplication::sendPostedEvents(layer, QEvent::UpdateLater);
         setForegroundPainter(std::make_unique<BlendModePainter>(mask));
         ZoomEffect::contentChanged(layer);
         layer->update();
