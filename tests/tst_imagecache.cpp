@@ -2,6 +2,7 @@
 #include "httpclient.h"
 #include "imagecache.h"
 
+#include <QBuffer>
 #include <QTest>
 
 namespace {
@@ -43,6 +44,10 @@ private slots:
     void onlyWebAddressesAreFetched();
     void leastRecentlyUsedGoesFirst();
     void byteBudgetEvicts();
+    void aPictureLetGoLendsItsPixels_data();
+    void aPictureLetGoLendsItsPixels();
+    void decodingIntoPixelsLetGo_data();
+    void decodingIntoPixelsLetGo();
     void listenersAreLetGoAfterTheDelivery();
 
 private:
@@ -176,6 +181,78 @@ void TestImageCache::byteBudgetEvicts()
     ImageCache tiny(*http, ImageCacheLimits{onePicture - 1, 1000});
     QVERIFY(!await(tiny.resolve(pictureUrl(*fake, 1))).failed());
     QCOMPARE(tiny.count(), 0);
+}
+
+void TestImageCache::aPictureLetGoLendsItsPixels_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("nobody holds the oldest picture: the newest is decoded into its pixels")
+        << false;
+    QTest::newRow("the oldest picture is still shown: its pixels stay as they are") << true;
+}
+
+void TestImageCache::aPictureLetGoLendsItsPixels()
+{
+    QFETCH(bool, held);
+    ImageCache cache(*http, ImageCacheLimits{100 * 1024 * 1024, 2});
+    QImage first = await(cache.resolve(pictureUrl(*fake, 1))).image;
+    QVERIFY(!first.isNull());
+    const QImage firstAsItWas = first.copy();
+    const uchar *firstPixels = first.constBits();
+    if (!held)
+        first = QImage();
+    QVERIFY(!await(cache.resolve(pictureUrl(*fake, 2))).failed());
+    const QImage third = await(cache.resolve(pictureUrl(*fake, 3))).image;
+    QCOMPARE(cache.count(), 2);
+    QVERIFY(!cache.contains(pictureUrl(*fake, 1)));
+
+    QCOMPARE(third.constBits() == firstPixels, !held);
+    ImageCache fresh(*http);
+    QCOMPARE(third, await(fresh.resolve(pictureUrl(*fake, 3))).image);
+    QVERIFY(third != firstAsItWas);
+    if (held)
+        QCOMPARE(first, firstAsItWas);
+}
+
+void TestImageCache::decodingIntoPixelsLetGo_data()
+{
+    QTest::addColumn<QImage::Format>("stored");
+    QTest::addColumn<QSize>("recycledSize");
+    QTest::addColumn<bool>("reused");
+
+    QTest::newRow("true colour") << QImage::Format_RGB32 << QSize(60, 40) << true;
+    QTest::newRow("palette, as the service sends it")
+        << QImage::Format_Indexed8 << QSize(60, 40) << true;
+    QTest::newRow("transparency") << QImage::Format_ARGB32 << QSize(60, 40) << true;
+    QTest::newRow("pixels of another size") << QImage::Format_RGB32 << QSize(40, 60) << false;
+}
+
+void TestImageCache::decodingIntoPixelsLetGo()
+{
+    QFETCH(QImage::Format, stored);
+    QFETCH(QSize, recycledSize);
+    QFETCH(bool, reused);
+
+    QImage source(60, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(
+                x, y,
+                qRgba(x * 4, y * 6, (x * y) % 256, stored == QImage::Format_ARGB32 ? x * 4 : 255));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(source.convertToFormat(stored, Qt::ThresholdDither).save(&buffer, "PNG"));
+
+    const PictureOutcome fresh = decodePicture(bytes);
+    QVERIFY(!fresh.failed());
+    QImage recycled(recycledSize, fresh.image.format());
+    recycled.fill(Qt::magenta);
+    const uchar *pixels = recycled.constBits();
+    const PictureOutcome outcome = decodePicture(bytes, std::move(recycled));
+    QCOMPARE(outcome.image, fresh.image);
+    QCOMPARE(outcome.image.constBits() == pixels, reused);
 }
 
 void TestImageCache::listenersAreLetGoAfterTheDelivery()

@@ -111,11 +111,11 @@ void TestRetrieval::pageNotOkAfterASuccessResolvesThePreviousPicture()
 {
     Retrievals r;
     // A few refreshes first, each in a second of its own: the cache lets the older pictures go,
-    // and still holds the one shown.
+    // and still holds the last.
     for (int refresh = 0; refresh < 4; ++refresh)
         QVERIFY(Retrievals::finished(r.start()));
     QCOMPARE(r.fake.requestCount(Resource::Picture), 4);
-    QCOMPARE(r.images.count(), 2);
+    QCOMPARE(r.images.count(), 1);
     const NetworkPictureRef before = r.forecastPicture();
     QVERIFY(r.images.contains(before->url()));
     const qint64 loadedAt = r.lastLoadMs();

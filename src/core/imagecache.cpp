@@ -5,10 +5,11 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QTimer>
 #include <QUrl>
 
-PictureOutcome decodePicture(const QByteArray &bytes)
+PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -22,14 +23,33 @@ PictureOutcome decodePicture(const QByteArray &bytes)
                 QStringLiteral("The picture is too large: %1 x %2")
                     .arg(size.width())
                     .arg(size.height())};
-    const QImage decoded = reader.read();
+    // Pixels that fit are decoded or converted into rather than allocated afresh: a new picture
+    // of a megabyte and a half costs hundreds of fresh pages, each a fault into the kernel.
+    const bool fits = recycled.size() == size && recycled.isDetached();
+    QImage decoded;
+    if (fits && reader.imageFormat() == recycled.format()) {
+        decoded = std::move(recycled);
+        if (!reader.read(&decoded))
+            decoded = QImage();
+    } else {
+        decoded = reader.read();
+    }
     if (decoded.isNull())
         return {{}, QStringLiteral("The answer is not a picture")};
     // Converted once here rather than at every stretched paint (the
     // service sends palette pictures).
-    return {decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                              : QImage::Format_RGB32),
-            {}};
+    const QImage::Format ready =
+        decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (decoded.format() == ready)
+        return {decoded, {}};
+    if (fits && recycled.format() == ready) {
+        QPainter painter(&recycled);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, decoded);
+        painter.end();
+        return {recycled, {}};
+    }
+    return {decoded.convertToFormat(ready), {}};
 }
 
 int PictureStream::addListener(Listener listener)
@@ -118,7 +138,7 @@ void ImageCache::load(const Key &key)
                        PictureOutcome{{}, QStringLiteral("HTTP status %1").arg(result.status)});
                 return;
             }
-            finish(key, decodePicture(result.body));
+            finish(key, decodePicture(result.body, makeRoom()));
         },
         HttpLimits{{}, {}, pictureBodyLimit});
 }
@@ -131,6 +151,21 @@ void ImageCache::finish(const Key &key, const PictureOutcome &outcome)
     if (!outcome.failed())
         keep(key, stream, outcome.image.sizeInBytes());
     stream->complete(outcome);
+}
+
+QImage ImageCache::makeRoom()
+{
+    if (limits.maxCount <= 0 || int(completed.size()) < limits.maxCount)
+        return {};
+    const Key oldest = recency.front();
+    recency.pop_front();
+    Entry entry = completed.take(oldest);
+    totalBytes -= entry.bytes;
+    // Only pixels that nobody shows or holds any longer are handed on.
+    if (entry.stream.use_count() != 1 || !entry.stream->result)
+        return {};
+    QImage pixels = std::move(entry.stream->result->image);
+    return pixels.isDetached() ? pixels : QImage();
 }
 
 void ImageCache::keep(const Key &key, const std::shared_ptr<PictureStream> &stream, qint64 size)

@@ -52,17 +52,18 @@ private:
 inline constexpr qint64 pictureAllocationLimit = 64 * 1024 * 1024;
 
 // The bytes of a downloaded picture as an image ready to paint (its first
-// frame when it has several), or the reason there is none.
-PictureOutcome decodePicture(const QByteArray &bytes);
+// frame when it has several), or the reason there is none. Pixels of a
+// picture nobody holds any more are written over when they have the size.
+PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled = {});
 
 struct ImageCacheLimits
 {
     qint64 maxBytes = 100 * 1024 * 1024;
-    // Every forecast picture has an address of its own second, so once a newer one is shown an
-    // older one is never asked for again: the one shown and the one before it (for a refresh
-    // that overtook another) are all that is worth keeping. The rest would be held for nothing,
-    // a megabyte and a half for each refresh of the run.
-    int maxCount = 2;
+    // Every forecast picture has an address of its own second, so once a newer page has named a
+    // newer picture the older one is never asked for again; only two refreshes that overtake
+    // each other can ask for one twice. Anything more would be held for nothing, a megabyte and
+    // a half for each refresh of the run, and the one let go lends its pixels to the next.
+    int maxCount = 1;
 };
 
 // The process-wide cache of downloaded pictures, keyed by URL and scale.
@@ -111,6 +112,9 @@ private:
     };
 
     void load(const Key &key);
+    // Lets the least recently used picture go when the next one would pass the count, and
+    // hands back its pixels when nothing else holds them.
+    QImage makeRoom();
     void finish(const Key &key, const PictureOutcome &outcome);
     void keep(const Key &key, const std::shared_ptr<PictureStream> &stream, qint64 size);
 
