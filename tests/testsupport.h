@@ -1,8 +1,17 @@
 #pragma once
 
+#include "assets.h"
 #include "global.h"
 
+#include <QFile>
 #include <QStringList>
+
+// The bytes of the legend picture shipped with the program; empty when it cannot be read.
+inline QByteArray shippedLegendBytes()
+{
+    QFile file(assetPath(QStringLiteral("assets/images/leg_um_ru_cbase_256.png")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Collects the diagnostic lines written while it lives.
 class DebugCapture final

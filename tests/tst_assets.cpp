@@ -1,5 +1,6 @@
 #include "assets.h"
 #include "sizedpicture.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QImage>
@@ -185,9 +186,8 @@ void TestAssets::sizedPictureDecodesAtTheSizeShown()
     QFETCH(QSize, box);
     QFETCH(QSize, decoded);
 
-    QFile file(assetPath(QStringLiteral("assets/images/leg_um_ru_cbase_256.png")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = shippedLegendBytes();
+    QVERIFY(!bytes.isEmpty());
     const SizedPicture legend(bytes);
     QCOMPARE(legend.size(), QSize(560, 1320));
     QCOMPARE(legend.sizeFor(box), decoded);

@@ -4,12 +4,12 @@
 #include "legenddialog.h"
 #include "pageframe.h"
 #include "pictureview.h"
+#include "testsupport.h"
 #include "zoomcontroller.h"
 #include "zoomview.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QFile>
 #include <QLabel>
 #include <QPointingDevice>
 #include <QSignalSpy>
@@ -54,16 +54,10 @@ bool isLatin(const QString &text)
     return true;
 }
 
-SizedPicture shippedLegend()
-{
-    QFile file(assetPath(legendKey));
-    return SizedPicture(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-}
-
 // The legend in a frame, as the menu's command opens it.
 struct OpenLegend
 {
-    explicit OpenLegend(const SizedPicture &legend = shippedLegend())
+    explicit OpenLegend(const SizedPicture &legend = SizedPicture(shippedLegendBytes()))
     {
         dialog = new LegendDialog(legend, controller);
         QObject::connect(dialog, &LegendDialog::closeRequested, framed.frame,

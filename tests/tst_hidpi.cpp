@@ -1,11 +1,10 @@
-#include "assets.h"
 #include "indicators.h"
 #include "pictureview.h"
 #include "sizedpicture.h"
+#include "testsupport.h"
 #include "theme.h"
 #include "zoomview.h"
 
-#include <QFile>
 #include <QTest>
 
 // Run once per device pixel ratio: the suite starts it with QT_SCALE_FACTOR at 1, 1.25, 1.5
@@ -81,13 +80,11 @@ void TestHiDpi::indicatorsArePaintedAtTheScreensResolution()
 
 void TestHiDpi::legendIsDecodedAtTheScreensResolution()
 {
-    QFile file(assetPath(QStringLiteral("assets/images/leg_um_ru_cbase_256.png")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
     ZoomView view;
     view.resize(200, 470);
     auto *picture = new PictureView;
     view.setContent(picture);
-    picture->setSizedPicture(SizedPicture(file.readAll()));
+    picture->setSizedPicture(SizedPicture(shippedLegendBytes()));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTRY_COMPARE(picture->image().size(), (QSizeF(200, 470) * expectedRatio()).toSize());

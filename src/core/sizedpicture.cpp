@@ -9,7 +9,8 @@
 SizedPicture::SizedPicture(QByteArray encoded)
     : bytes(std::move(encoded))
 {
-    QBuffer buffer(&bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const QSize read = QImageReader(&buffer, pictureFormatOf(bytes)).size();
     if (read.isValid() && !read.isEmpty())
@@ -27,8 +28,8 @@ QImage SizedPicture::decode(QSize size) const
 {
     if (isNull() || size.isEmpty())
         return {};
-    QByteArray shared = bytes;
-    QBuffer buffer(&shared);
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const QImage whole = QImageReader(&buffer, pictureFormatOf(bytes)).read();
     if (whole.isNull() || size == own)
