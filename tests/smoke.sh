@@ -5,16 +5,12 @@ set -euo pipefail
 bin=$1
 port=$2
 work=$(mktemp -d)
-trap 'kill "$fake" 2>/dev/null; rm -rf "$work"' EXIT
+fake_pid=
+trap 'kill $fake_pid 2>/dev/null; rm -rf "$work"' EXIT
 
+. "$(dirname "$0")/../tools/fake-meteo-service/start.sh"
 echo '{"build": "1"}' > "$work/config.json"
-"$bin/fake-meteo-service" --port "$port" --config "$work/config.json" > "$work/fake.log" 2>&1 &
-fake=$!
-for _ in $(seq 100); do
-    grep -qx "$port" "$work/fake.log" 2>/dev/null && break
-    kill -0 "$fake" 2>/dev/null || { cat "$work/fake.log"; exit 1; }
-    sleep 0.05
-done
+start_fake_service "$bin" "$port" "$work/fake.log" --config "$work/config.json"
 
 status=0
 # A configuration folder of its own: the saved location of whoever runs the

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -72,8 +73,9 @@ private slots:
     void okAndEscapeCloseWithoutAChoice();
     void keyboardMovesTheFocus_data();
     void keyboardMovesTheFocus();
-    void opensWithTheCurrentCityMarkedAndInView_data();
-    void opensWithTheCurrentCityMarkedAndInView();
+    void typedTextShowsWhileItCounts();
+    void opensAtTheTopWithTheCurrentCityMarked_data();
+    void opensAtTheTopWithTheCurrentCityMarked();
     void tabGoesBetweenTheListAndOk();
     void everyOpeningShowsTheSameSortedList();
 };
@@ -275,31 +277,51 @@ void TestCitySelectionDialog::keyboardMovesTheFocus()
     QCOMPARE(closed.size(), 1);
 }
 
-void TestCitySelectionDialog::opensWithTheCurrentCityMarkedAndInView_data()
+void TestCitySelectionDialog::typedTextShowsWhileItCounts()
+{
+    CitySelectionDialog dialog(manyCities(), QString());
+    QVERIFY(showActive(dialog, 300));
+    QLabel *typed = dialog.typedText();
+    QVERIFY(!typed->isVisible());
+    typeText(QStringLiteral("гор"));
+    QVERIFY(typed->isVisible());
+    QCOMPARE(typed->text(), QStringLiteral("гор"));
+    // In the list's top right corner, over the list and clear of its bar.
+    const QRect viewport(dialog.scrollArea()->viewport()->mapTo(&dialog, QPoint()),
+                         dialog.scrollArea()->viewport()->size());
+    QVERIFY(viewport.contains(typed->geometry()));
+    QVERIFY(typed->geometry().right() > viewport.center().x());
+    QVERIFY(typed->geometry().top() < viewport.top() + 10);
+
+    // Once the typing counts no more, the text goes and the next key starts afresh.
+    QTRY_VERIFY(!typed->isVisible());
+    typeText(QStringLiteral("Город 3"));
+    QCOMPARE(typed->text(), QStringLiteral("Город 3"));
+    QCOMPARE(dialog.currentIndex(), 29);
+}
+
+void TestCitySelectionDialog::opensAtTheTopWithTheCurrentCityMarked_data()
 {
     QTest::addColumn<QString>("current");
     QTest::addColumn<int>("marked");
-    QTest::addColumn<bool>("atTheTop");
 
-    QTest::newRow("near the top: the list starts at the top") << "Город 03" << 2 << true;
-    QTest::newRow("far down: scrolled into view") << "Город 33" << 32 << false;
-    QTest::newRow("the last one") << "Город 40" << 39 << false;
-    QTest::newRow("not in the catalogue: nothing marked") << "Москва" << -1 << true;
+    QTest::newRow("near the top") << "Город 03" << 2;
+    QTest::newRow("far down: marked, not scrolled to") << "Город 33" << 32;
+    QTest::newRow("the last one") << "Город 40" << 39;
+    QTest::newRow("not in the catalogue: nothing marked") << "Москва" << -1;
 }
 
-void TestCitySelectionDialog::opensWithTheCurrentCityMarkedAndInView()
+void TestCitySelectionDialog::opensAtTheTopWithTheCurrentCityMarked()
 {
     QFETCH(QString, current);
     QFETCH(int, marked);
-    QFETCH(bool, atTheTop);
 
     CitySelectionDialog dialog(manyCities(), current);
     QVERIFY(showActive(dialog, 300));
     QCOMPARE(dialog.markedIndex(), marked);
-    const int focused = qMax(marked, 0);
-    QCOMPARE(QApplication::focusWidget(), dialog.entryButton(focused));
-    QVERIFY(inView(dialog, dialog.entryButton(focused)));
-    QCOMPARE(dialog.scrollArea()->verticalScrollBar()->value() == 0, atTheTop);
+    QCOMPARE(dialog.focusProxy(), dialog.entryButton(0));
+    QCOMPARE(QApplication::focusWidget(), dialog.entryButton(0));
+    QCOMPARE(dialog.scrollArea()->verticalScrollBar()->value(), 0);
     if (marked >= 0)
         QVERIFY(!dialog.entryButton(marked)->accessibleDescription().isEmpty());
     QVERIFY(dialog.entryButton(marked == 0 ? 1 : 0)->accessibleDescription().isEmpty());
@@ -309,13 +331,16 @@ void TestCitySelectionDialog::tabGoesBetweenTheListAndOk()
 {
     CitySelectionDialog dialog(manyCities(), QStringLiteral("Город 05"));
     QVERIFY(showActive(dialog, 300));
-    QCOMPARE(QApplication::focusWidget(), dialog.entryButton(4));
-    QTest::keyClick(dialog.entryButton(4), Qt::Key_Tab);
+    QTest::keyClick(dialog.entryButton(0), Qt::Key_Down);
+    QTest::keyClick(dialog.entryButton(1), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), dialog.entryButton(2));
+    QTest::keyClick(dialog.entryButton(2), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), dialog.okButton());
     QVERIFY(inView(dialog, dialog.okButton()));
+    // Back to the city the keyboard left.
     QTest::keyClick(dialog.okButton(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), dialog.entryButton(4));
-    QTest::keyClick(dialog.entryButton(4), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), dialog.entryButton(2));
+    QTest::keyClick(dialog.entryButton(2), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), dialog.okButton());
 }
 

@@ -194,8 +194,8 @@ void TestMenu::commandsReadAsTheyAre()
     for (MenuLabel *command : menu->commands()) {
         texts.append(command->text());
         names.append(command->accessibleName());
-        QCOMPARE(command->height(), 30);
-        QCOMPARE(command->sizeHint(), QSize(200, 30));
+        // As laid out in the card, not only as asked for: a wide card does not stretch it.
+        QCOMPARE(command->size(), QSize(200, 30));
         QCOMPARE(command->font().weight(), QFont::Bold);
         // Solid strokes of the bold text are the labels' blue, on nothing of their own.
         const QImage grab = command->grab().toImage();

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,7 +34,7 @@ protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
 };
 
-// A dialog content of a fixed size hint.
+// A dialog content of a fixed size hint, whose height does not shrink, as a column of lines.
 class Sized final : public QWidget
 {
 public:
@@ -40,6 +42,7 @@ public:
         : hint(hint)
     {}
     QSize sizeHint() const override { return hint; }
+    QSize minimumSizeHint() const override { return {0, hint.height()}; }
 
 private:
     QSize hint;
@@ -118,6 +121,7 @@ private slots:
     void dialogCloses();
     void dialogsNeverStack();
     void keyboardStaysInTheDialog();
+    void contentNamesItsFirstFocus();
     void dialogWithNothingToFocusStillHearsEsc();
     void pageShortcutsWaitWhileADialogIsOpen();
     void cardIsBoundedByTheWindow_data();
@@ -344,6 +348,28 @@ void TestPageFrame::keyboardStaysInTheDialog()
     QCOMPARE(QApplication::focusWidget(), framed.body->field);
 }
 
+void TestPageFrame::contentNamesItsFirstFocus()
+{
+    Framed framed;
+    QVERIFY(framed.ready());
+    // The second button is named, though the first comes before it in the Tab order.
+    QWidget *content = twoButtons();
+    QPushButton *second = content->findChildren<QPushButton *>().at(1);
+    content->setFocusProxy(second);
+    framed.frame->openDialog(content);
+    QCOMPARE(QApplication::focusWidget(), second);
+    pressKey(Qt::Key_Return);
+    QVERIFY(framed.frame->dialog());
+
+    // A named widget that cannot take the keyboard is passed over.
+    content = twoButtons();
+    const QList<QPushButton *> buttons = content->findChildren<QPushButton *>();
+    buttons.at(1)->setEnabled(false);
+    content->setFocusProxy(buttons.at(1));
+    framed.frame->openDialog(content);
+    QCOMPARE(QApplication::focusWidget(), buttons.at(0));
+}
+
 void TestPageFrame::dialogWithNothingToFocusStillHearsEsc()
 {
     Framed framed;
@@ -382,27 +408,31 @@ void TestPageFrame::cardIsBoundedByTheWindow_data()
     QTest::addColumn<QSize>("hint");
     QTest::addColumn<bool>("legendLook");
     QTest::addColumn<QSize>("card");
+    // Whether the card scrolls the content, with its bar beside it.
+    QTest::addColumn<bool>("scrolls");
 
     constexpr int padding = DialogHost::themedPadding;
     const int roomWidth = 800 - 2 * DialogHost::insetX;
     const int roomHeight = 600 - 2 * DialogHost::insetY;
     QTest::newRow("small content gets the theme's least width")
-        << QSize(100, 50) << false << QSize(DialogHost::themedMinimumWidth, 50 + 2 * padding);
+        << QSize(100, 50) << false << QSize(DialogHost::themedMinimumWidth, 50 + 2 * padding)
+        << false;
     QTest::newRow("content of its own size")
-        << QSize(400, 300) << false << QSize(400 + 2 * padding, 300 + 2 * padding);
-    QTest::newRow("tall content stops at the window's height")
-        << QSize(300, 5000) << false << QSize(300 + 2 * padding, roomHeight);
+        << QSize(400, 300) << false << QSize(400 + 2 * padding, 300 + 2 * padding) << false;
+    QTest::newRow("tall content stops at the window's height and scrolls")
+        << QSize(300, 5000) << false << QSize(300 + 2 * padding, roomHeight) << true;
     QTest::newRow("wide content stops at the window's width")
-        << QSize(5000, 100) << false << QSize(roomWidth, 100 + 2 * padding);
+        << QSize(5000, 100) << false << QSize(roomWidth, 100 + 2 * padding) << false;
     // A legend of 560 x 1320 fills the height in its own shape.
     const int legendHeight = roomHeight - 10;
     QTest::newRow("shape kept, as tall as the window allows")
-        << QSize(560, 1320) << true << QSize(qRound(legendHeight * 560.0 / 1320) + 10, roomHeight);
+        << QSize(560, 1320) << true << QSize(qRound(legendHeight * 560.0 / 1320) + 10, roomHeight)
+        << false;
     QTest::newRow("shape kept, as wide as the window allows")
         << QSize(1320, 560) << true
-        << QSize(roomWidth, qRound((roomWidth - 10) * 560.0 / 1320) + 10);
+        << QSize(roomWidth, qRound((roomWidth - 10) * 560.0 / 1320) + 10) << false;
     QTest::newRow("a small shape grows too")
-        << QSize(10, 10) << true << QSize(roomHeight, roomHeight);
+        << QSize(10, 10) << true << QSize(roomHeight, roomHeight) << false;
 }
 
 void TestPageFrame::cardIsBoundedByTheWindow()
@@ -410,6 +440,7 @@ void TestPageFrame::cardIsBoundedByTheWindow()
     QFETCH(QSize, hint);
     QFETCH(bool, legendLook);
     QFETCH(QSize, card);
+    QFETCH(bool, scrolls);
 
     Framed framed;
     QVERIFY(framed.ready());
@@ -420,6 +451,15 @@ void TestPageFrame::cardIsBoundedByTheWindow()
     }
     framed.frame->openDialog(new Sized(hint), options);
     const QRect geometry = framed.frame->dialogHost()->card()->geometry();
+    QScrollArea *scroller = framed.frame->dialogHost()->scrollArea();
+    QCOMPARE(!scroller, legendLook);
+    if (scrolls) {
+        QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+        QVERIFY(scroller->verticalScrollBar()->maximum() > 0);
+        card.rwidth() += scroller->verticalScrollBar()->width();
+    } else if (scroller) {
+        QVERIFY(!scroller->verticalScrollBar()->isVisible());
+    }
     QVERIFY2(qAbs(geometry.width() - card.width()) <= 1,
              qPrintable(QString::number(geometry.width())));
     QCOMPARE(geometry.height(), card.height());

@@ -2,6 +2,7 @@
 
 #include "assetpicture.h"
 #include "dialogbutton.h"
+#include "wrappinglabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,13 +12,11 @@
 AboutDialog::AboutDialog(const QString &text, QWidget *parent)
     : QWidget(parent)
     , pictureBox(makeAssetPicture(QStringLiteral("assets/images/app.png"), 64, this))
-    , textBlock(new QLabel(text, this))
+    , textBlock(new WrappingLabel(text, this))
     , ok(makeDialogButton(QStringLiteral("OK"), this))
 {
     setAccessibleName(QStringLiteral("О программе"));
     pictureBox->setAccessibleName(QStringLiteral("Прогноз погоды"));
-    textBlock->setTextFormat(Qt::PlainText);
-    textBlock->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     textBlock->setTextInteractionFlags(Qt::TextSelectableByMouse);
     textBlock->setCursor(Qt::IBeamCursor);
     connect(ok, &QAbstractButton::clicked, this, &AboutDialog::closeRequested);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -101,6 +102,7 @@ CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString 
     , scroll(new QScrollArea(this))
     , column(new QWidget)
     , ok(new QPushButton(QStringLiteral("OK"), column))
+    , typedLabel(new QLabel(this))
 {
     setAccessibleName(QStringLiteral("Выбрать город"));
     auto *layout = new QVBoxLayout(this);
@@ -113,20 +115,8 @@ CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString 
     // Whenever there is something to scroll the bar is there, its thumb
     // drawn plainly at rest, not only while scrolling.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QColor thumb = palette().color(QPalette::WindowText);
-    thumb.setAlphaF(0.45f);
-    scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 10px; margin: 0; background: transparent; }"
-                       "QScrollBar::handle:vertical { min-height: 32px; margin: 1px 2px;"
-                       " border-radius: 3px; background: %1; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
-                       " { height: 0; border: none; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
-                       " { background: none; }")
-            .arg(thumb.name(QColor::HexArgb)));
+    theme::makeSlim(*scroll->verticalScrollBar());
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    column->setAutoFillBackground(false);
 
     auto *list = new QVBoxLayout(column);
     list->setContentsMargins(0, 0, 0, 0);
@@ -153,7 +143,21 @@ CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString 
     connect(ok, &QPushButton::clicked, this, &CitySelectionDialog::closeRequested);
 
     scroll->setWidget(column);
-    current = qMax<qsizetype>(marked, 0);
+    // The list lies on the card itself: only after setWidget(), which fills the column's
+    // background.
+    scroll->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
+    setFocusProxy(buttons.isEmpty() ? static_cast<QWidget *>(ok) : buttons.first());
+
+    typedLabel->setTextFormat(Qt::PlainText);
+    typedLabel->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white;"
+                                             " border-radius: 4px; padding: 2px 6px; }")
+                                  .arg(QColor::fromRgba(theme::labelBlue).name()));
+    typedLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    typedLabel->hide();
+    typingTimer.setSingleShot(true);
+    typingTimer.setInterval(QApplication::keyboardInputInterval());
+    connect(&typingTimer, &QTimer::timeout, this, &CitySelectionDialog::forgetTyped);
 }
 
 CitySelectionDialog::~CitySelectionDialog() = default;
@@ -181,7 +185,9 @@ bool CitySelectionDialog::eventFilter(QObject *watched, QEvent *event)
     const qsizetype index = buttons.indexOf(qobject_cast<QAbstractButton *>(watched));
     if (event->type() == QEvent::FocusIn && index >= 0) {
         current = index;
-        revealCurrent();
+        // A press must not move the entry under the pointer before its release lands on it.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
+            revealCurrent();
     } else if (event->type() == QEvent::KeyPress) {
         const auto &key = *static_cast<QKeyEvent *>(event);
         if (index >= 0 && moveByKey(key))
@@ -211,17 +217,14 @@ void CitySelectionDialog::showEvent(QShowEvent *event)
     if (shownOnce)
         return;
     shownOnce = true;
-    if (buttons.isEmpty()) {
-        ok->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    buttons.at(current)->setFocus(Qt::OtherFocusReason);
-    revealCurrent();
+    // Shown on its own, without a host to give it the keyboard.
+    focusProxy()->setFocus(Qt::OtherFocusReason);
 }
 
 void CitySelectionDialog::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeTypedLabel();
     // A host that sizes the dialog after showing it must not hide the
     // current city again.
     if (shownOnce && buttons.contains(qobject_cast<QAbstractButton *>(focusWidget())))
@@ -289,14 +292,17 @@ bool CitySelectionDialog::typeAhead(const QString &text)
         if (!c.isPrint())
             return false;
     }
-    if (!sinceTyped.isValid() || sinceTyped.elapsed() > QApplication::keyboardInputInterval())
-        typed.clear();
     // A blank within a name being typed belongs to it; otherwise Space
     // stays the key that presses the focused entry or "OK".
     if (typed.isEmpty() && text.front().isSpace())
         return false;
-    sinceTyped.start();
+    typingTimer.start();
     typed += text;
+    typedLabel->setText(typed);
+    typedLabel->adjustSize();
+    placeTypedLabel();
+    typedLabel->show();
+    typedLabel->raise();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (entries.at(i).name.startsWith(typed, Qt::CaseInsensitive)) {
             moveTo(i);
@@ -304,6 +310,19 @@ bool CitySelectionDialog::typeAhead(const QString &text)
         }
     }
     return true;
+}
+
+void CitySelectionDialog::forgetTyped()
+{
+    typed.clear();
+    typedLabel->hide();
+}
+
+void CitySelectionDialog::placeTypedLabel()
+{
+    // In the list's top right corner, clear of the scrollbar.
+    const QRect list(scroll->viewport()->mapTo(this, QPoint(0, 0)), scroll->viewport()->size());
+    typedLabel->move(list.right() - typedLabel->width() - 3, list.top() + 3);
 }
 
 void CitySelectionDialog::revealCurrent()

@@ -2,11 +2,12 @@
 
 #include "catalogue.h"
 
-#include <QElapsedTimer>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 class QAbstractButton;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 
@@ -15,10 +16,14 @@ class QScrollArea;
 // its height with setMaximumHeight(); it is as tall as its content up to
 // that, and scrolls beyond it.
 //
-// Keyboard: Up, Down, Home, End, Page Up and Page Down move the focus
-// through the list, Enter or Space chooses, Esc closes, Tab goes between the
-// list and "OK", and typing the start of a name goes to the first city that
-// begins with it. It opens with the current city marked and in view.
+// Each opening starts at the top of the list, with the keyboard on the
+// first city (its focus proxy, for the host); the current city carries a
+// check mark. Keyboard: Up, Down, Home, End, Page Up and Page Down move the
+// focus through the list, Enter or Space chooses, Esc closes, Tab goes
+// between the list and "OK", and typing the start of a name goes to the
+// first city that begins with it, the typed text shown for a moment in the
+// top right corner. A click chooses the entry under the pointer: the focus
+// it gives scrolls nothing.
 class CitySelectionDialog final : public QWidget
 {
     Q_OBJECT
@@ -42,6 +47,8 @@ public:
     qsizetype markedIndex() const { return marked; }
     // The entry that has or last had the keyboard focus.
     qsizetype currentIndex() const { return current; }
+    // What has been typed to find a city; hidden once the typing counts no more.
+    QLabel *typedText() const { return typedLabel; }
 
 signals:
     // A choice; closeRequested() follows at once.
@@ -61,6 +68,8 @@ private:
     void moveTo(qsizetype index);
     bool moveByKey(const QKeyEvent &event);
     bool typeAhead(const QString &typed);
+    void forgetTyped();
+    void placeTypedLabel();
     void revealCurrent();
 
     const QList<CityEntry> entries;
@@ -71,6 +80,8 @@ private:
     qsizetype marked = -1;
     qsizetype current = 0;
     bool shownOnce = false;
+    QLabel *typedLabel;
+    // Runs while what was typed still counts.
+    QTimer typingTimer;
     QString typed;
-    QElapsedTimer sinceTyped;
 };

@@ -1,10 +1,13 @@
 #include "dialoghost.h"
 
 #include "accessibleroles.h"
+#include "theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,6 +73,35 @@ bool takesTabFocus(const QWidget *widget)
     return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
 }
 
+// Scrolls a content taller than the window allows, on the card's own background.
+QScrollArea *makeScroller(QWidget *content)
+{
+    auto *scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    theme::makeSlim(*scroller->verticalScrollBar());
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(content);
+    // Only after setWidget(), which fills the content's background.
+    scroller->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroller;
+}
+
+// What a content asks for, never below the least it set for itself.
+QSize askedSize(const QWidget &content)
+{
+    return content.sizeHint().expandedTo(content.minimumSize());
+}
+
+int heightAtWidth(const QWidget &content, int width)
+{
+    const int height =
+        content.hasHeightForWidth() ? content.heightForWidth(width) : content.sizeHint().height();
+    return qMax(height, content.minimumHeight());
+}
+
 } // namespace
 
 DialogHost::DialogHost(QWidget *parent)
@@ -103,7 +135,9 @@ void DialogHost::open(QWidget *content, const DialogOptions &newOptions)
     // Assistive technology hears a dialog named as its content is named.
     accessibleroles::setRole(card, QAccessible::Dialog);
     card->setAccessibleName(content->accessibleName());
-    card->layout()->addWidget(content);
+    const bool cardScrolls = !options.fillKeepingAspect && !options.scrollsItself;
+    scroller = cardScrolls ? makeScroller(content) : nullptr;
+    card->layout()->addWidget(cardScrolls ? static_cast<QWidget *>(scroller) : content);
     cardWidget = card;
     contentWidget = content;
     if (parentWidget())
@@ -123,6 +157,7 @@ void DialogHost::close()
     QWidget *card = cardWidget;
     cardWidget = nullptr;
     contentWidget = nullptr;
+    scroller = nullptr;
     pressedOnBarrier = false;
 
     // The focus goes back before the card hides, so that it does not wander off to whatever
@@ -234,12 +269,21 @@ void DialogHost::layOutCard()
         const QSize inner = (room.size() - paddings).expandedTo(QSize(0, 0));
         size = (shape.isEmpty() ? inner : shape.scaled(inner, Qt::KeepAspectRatio)) + paddings;
     } else {
-        const QSize hint = cardWidget->sizeHint();
+        const int roomInside = qMax(0, room.height() - paddings.height());
+        if (options.scrollsItself)
+            contentWidget->setMaximumHeight(roomInside);
         const int minimumWidth = options.look ? 0 : themedMinimumWidth;
-        const int width = qMin(qMax(hint.width(), minimumWidth), room.width());
-        const int height =
-            cardWidget->hasHeightForWidth() ? cardWidget->heightForWidth(width) : hint.height();
-        size = QSize(width, qMin(height, room.height()));
+        const int width =
+            qBound(qMin(minimumWidth, room.width()),
+                   askedSize(*contentWidget).width() + paddings.width(), room.width());
+        const int height = heightAtWidth(*contentWidget, width - paddings.width());
+        if (scroller && height > roomInside) {
+            // The bar takes its room beside the content, which wraps again to what is left.
+            const int bar = scroller->verticalScrollBar()->sizeHint().width();
+            size = QSize(qMin(width + bar, room.width()), room.height());
+        } else {
+            size = QSize(width, qMin(height + paddings.height(), room.height()));
+        }
     }
     QRect geometry(QPoint(), size);
     geometry.moveCenter(rect().center());
@@ -248,6 +292,9 @@ void DialogHost::layOutCard()
 
 QWidget *DialogHost::firstFocusable() const
 {
+    QWidget *named = contentWidget->focusProxy();
+    if (named && cardWidget->isAncestorOf(named) && takesTabFocus(named))
+        return named;
     QWidget *candidate = cardWidget;
     while ((candidate = candidate->nextInFocusChain()) != cardWidget) {
         if (cardWidget->isAncestorOf(candidate) && takesTabFocus(candidate))

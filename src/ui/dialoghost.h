@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 #include <optional>
 
@@ -23,6 +24,9 @@ struct DialogOptions
     // The content's size hint gives only its shape: the card takes the largest size the window
     // allows with that aspect ratio. Otherwise the card takes the content's size hint.
     bool fillKeepingAspect = false;
+    // A content that scrolls itself is told the height it may take through its maximum height.
+    // Any other content taller than the window allows is scrolled by the card.
+    bool scrollsItself = false;
 };
 
 // The one dialog of a page frame, modal, inside the window: a barrier that dims the page and a
@@ -30,6 +34,9 @@ struct DialogOptions
 // one dialog is ever open: opening another closes the first. Opening returns as soon as the
 // dialog is up. While it is open the keyboard stays in the card: Tab goes round the card's own
 // widgets, and the page's shortcuts are held off; the focus goes back where it was on closing.
+//
+// On opening, the keyboard goes to the content's focus proxy, the widget that the content names
+// for its first focus; a content that names none gives it to its first widget in the Tab order.
 class DialogHost final : public QWidget
 {
     Q_OBJECT
@@ -56,6 +63,8 @@ public:
     bool isOpen() const { return !contentWidget.isNull(); }
     QWidget *content() const { return contentWidget.data(); }
     QWidget *card() const { return cardWidget.data(); }
+    // The card's own scrolling around a content that does not scroll itself.
+    QScrollArea *scrollArea() const { return scroller.data(); }
 
     // The theme's card colour: a tonal surface between the window's background and the
     // buttons' container tone.
@@ -81,6 +90,7 @@ private:
 
     QPointer<QWidget> cardWidget;
     QPointer<QWidget> contentWidget;
+    QPointer<QScrollArea> scroller;
     DialogOptions options;
     QPointer<QWidget> returnFocus;
     bool pressedOnBarrier = false;

@@ -2,6 +2,7 @@
 
 #include "assetpicture.h"
 #include "dialogbutton.h"
+#include "wrappinglabel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -36,9 +37,7 @@ GesturesHelp::GesturesHelp(QWidget *parent)
     for (const QString &text : texts) {
         if (!gestureLines.isEmpty())
             column->addSpacing(5);
-        auto *line = new QLabel(text, this);
-        line->setTextFormat(Qt::PlainText);
-        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto *line = new WrappingLabel(text, this);
         column->addWidget(line);
         gestureLines.append(line);
     }

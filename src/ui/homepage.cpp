@@ -379,7 +379,9 @@ void MyHomePageState::selectCity()
         new CitySelectionDialog(citiesForSelection(appState.citiesData), appState.cityName);
     connect(list, &CitySelectionDialog::citySelected, this, &MyHomePageState::chooseCity);
     connect(list, &CitySelectionDialog::closeRequested, frame, &PageFrame::closeDialog);
-    frame->openDialog(list);
+    DialogOptions options;
+    options.scrollsItself = true;
+    frame->openDialog(list, options);
 }
 
 void MyHomePageState::msgLegend(PageFrame &context)

@@ -64,6 +64,7 @@ MainMenu::MainMenu(const QString &cityName, QWidget *parent)
     // Made after the commands, so that it follows them in the focus chain. Cyrillic О and К: the
     // menu's button alone is written so.
     ok = makeDialogButton(QStringLiteral("\u041E\u041A"), this);
+    setFocusProxy(labels.first());
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     actions->addWidget(ok);

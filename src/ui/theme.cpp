@@ -1,6 +1,7 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <cmath>
 
@@ -63,6 +64,21 @@ void apply(QApplication &app)
 {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setPalette(paletteFromSeed(QColor::fromRgba(seed)));
+}
+
+void makeSlim(QScrollBar &bar)
+{
+    QColor thumb = bar.palette().color(QPalette::WindowText);
+    thumb.setAlphaF(0.45f);
+    bar.setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 10px; margin: 0; background: transparent; }"
+                       "QScrollBar::handle:vertical { min-height: 32px; margin: 1px 2px;"
+                       " border-radius: 3px; background: %1; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                       " { height: 0; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                       " { background: none; }")
+            .arg(thumb.name(QColor::HexArgb)));
 }
 
 } // namespace theme

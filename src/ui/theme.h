@@ -4,6 +4,7 @@
 #include <QPalette>
 
 class QApplication;
+class QScrollBar;
 
 namespace theme {
 
@@ -29,5 +30,9 @@ QPalette paletteFromSeed(QColor seedColor);
 
 // Fusion with the seed's palette; never changes while the program runs.
 void apply(QApplication &app);
+
+// The scrollbar of a dialog's card: slim, without arrows, its thumb drawn plainly at rest and
+// not only while scrolling.
+void makeSlim(QScrollBar &bar);
 
 } // namespace theme

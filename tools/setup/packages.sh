@@ -7,9 +7,10 @@ build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev 
 # What the test suite needs on top: the offscreen platform ships in qt6-qpa-plugins; the
 # launcher entry and the AppStream metadata are validated, the Windows-only code is compiled
 # with the MinGW-w64 cross compiler, the Debian package is built by CPack, whose dependency
-# list comes from dpkg-shlibdeps, and the openssl tool makes the certificate of the secure
-# fake service.
-test_packages=(xvfb xauth desktop-file-utils appstream g++-mingw-w64-x86-64 dpkg-dev openssl)
+# list comes from dpkg-shlibdeps, the openssl tool makes the certificate of the secure
+# fake service, and xdotool types into the real window on Xvfb.
+test_packages=(xvfb xauth xdotool desktop-file-utils appstream g++-mingw-w64-x86-64 dpkg-dev
+    openssl)
 # What tools/fuzz/run needs on top: clang with its libFuzzer runtime.
 fuzz_packages=(clang libclang-rt-dev)
 

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A keyboard user chooses a city in the real program, on a real X server with real key events:
+# F10, Enter opens the city list, Down, Enter takes its second city. The program saves it, and
+# after a restart it loads it back and asks for that city's forecast.
+set -euo pipefail
+bin=$1
+port=$2
+if [ -z "${CHOOSE_CITY_INSIDE_X:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x800x24" env CHOOSE_CITY_INSIDE_X=1 bash "$0" "$@"
+fi
+# The X server's own platform, whatever the test runner set.
+unset QT_QPA_PLATFORM
+
+work=$(mktemp -d)
+program=
+fake_pid=
+cleanup() {
+    kill $program $fake_pid 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+. "$(dirname "$0")/../tools/fake-meteo-service/start.sh"
+start_fake_service "$bin" "$port" "$work/fake.log"
+
+# Waits up to ten seconds for a line of the log that matches.
+wait_for() {
+    local log=$1 pattern=$2
+    for _ in $(seq 200); do
+        grep -qE "$pattern" "$log" && return 0
+        sleep 0.05
+    done
+    echo "no line matching: $pattern"
+    cat "$log"
+    return 1
+}
+
+# Starts the program with the log given, and waits until it has read its saved location.
+start() {
+    XDG_CONFIG_HOME="$work/config" "$bin/meteogram-smoke" 2> "$1" &
+    program=$!
+    wait_for "$1" '_loadPreferences\(\): '
+    window=$(xdotool search --sync --onlyvisible --name 'Прогноз погоды' | head -n 1)
+    # No window manager gives the window the keyboard.
+    xdotool windowfocus --sync "$window"
+}
+
+stop() {
+    kill "$program"
+    wait "$program" 2>/dev/null || true
+    program=
+}
+
+start "$work/first.log"
+xdotool key F10 Return
+# The list writes a line per city, in its order: the second is the one Down goes to.
+wait_for "$work/first.log" '^ List<dynamic> '
+second=$(grep -m 2 '^ List<dynamic> ' "$work/first.log" | tail -n 1)
+member() { sed -E "s/.*[{ ]$1: ([^,}]*).*/\\1/" <<< "$second"; }
+city="$(member name), $(member row), $(member col)"
+xdotool key Down Return
+wait_for "$work/first.log" "_savePreferences\\(\\): $city\$"
+stop
+
+start "$work/second.log"
+wait_for "$work/second.log" "_loadPreferences\\(\\): $city\$"
+wait_for "$work/second.log" "getPage\\(mainpage\\): .*&row=$(member row)&col=$(member col)&"
+stop
+echo "chose and kept: $city"

@@ -1,0 +1,363 @@
+// The menu, the city list and the information dialogs as a user meets them: in the whole
+// program's window, opened through the menu, driven by keys sent where the keyboard is and by
+// clicks on the window.
+
+#include "aboutdialog.h"
+#include "appstate.h"
+#include "cityorder.h"
+#include "cityselectiondialog.h"
+#include "dialoghost.h"
+#include "fakemeteoservice.h"
+#include "firstframehold.h"
+#include "gestureshelp.h"
+#include "homepage.h"
+#include "httpclient.h"
+#include "imagecache.h"
+#include "legenddialog.h"
+#include "mainmenu.h"
+#include "menulabel.h"
+#include "myapp.h"
+#include "pageframe.h"
+#include "testsupport.h"
+#include "zoomview.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// The program as the entry point puts it up, against a fake service, with the shipped catalogue
+// and the saved location in Qt's test folder.
+struct Program
+{
+    Program()
+    {
+        ok = fake.listen();
+        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+        app = std::make_unique<MyApp>(
+            http, state, images, ServiceSettings{fake.baseUrl(), {}, QStringLiteral("meteo.pl")});
+        firstframehold::hold();
+        app->run();
+    }
+
+    // Up, with its catalogue and its saved location read, and the window holding the keyboard.
+    bool settle()
+    {
+        return ok && QTest::qWaitFor([this] {
+                   return app->window() && state.citiesData &&
+                          !log.messages().filter(QStringLiteral("_loadPreferences(): ")).isEmpty();
+               }) &&
+               QTest::qWaitForWindowActive(app->window());
+    }
+
+    PageFrame *frame() const { return app->homePage()->state().pageFrame(); }
+    template<typename Content> Content *dialog() const
+    {
+        return qobject_cast<Content *>(frame()->dialog());
+    }
+    QStringList saves() const
+    {
+        return log.messages().filter(QRegularExpression(QStringLiteral("^_savePreferences\\(\\)")));
+    }
+
+    // A click where a user would click: on the window, at a point of the widget.
+    void click(QWidget *widget, QPoint at) const
+    {
+        QTest::mouseClick(app->window()->windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(app->window(), at));
+    }
+
+    DebugCapture log;
+    bool ok = false;
+    FakeMeteoService fake;
+    MyHttpOverrides http;
+    AppState state;
+    ImageCache images{http};
+    std::unique_ptr<MyApp> app;
+};
+
+void pressKey(Qt::Key key, const QString &text = {})
+{
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::sendKeyEvent(QTest::Click, target, key, text, Qt::NoModifier);
+}
+
+// F10, then Enter on the menu's first command.
+CitySelectionDialog *openListByKeys(const Program &program)
+{
+    pressKey(Qt::Key_F10);
+    if (!program.dialog<MainMenu>())
+        return nullptr;
+    pressKey(Qt::Key_Return);
+    return program.dialog<CitySelectionDialog>();
+}
+
+QString saveLine(const CityEntry &city)
+{
+    return QStringLiteral("_savePreferences(): %1, %2, %3").arg(city.name, city.row, city.col);
+}
+
+// The entry whose row holds the point of the list's visible part.
+qsizetype entryAt(const CitySelectionDialog &list, QPoint inViewport)
+{
+    const QWidget *viewport = list.scrollArea()->viewport();
+    for (qsizetype i = 0; list.entryButton(i); ++i) {
+        const QWidget *entry = list.entryButton(i);
+        if (QRect(entry->mapTo(viewport, QPoint()), entry->size()).contains(inViewport))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestWindowDialogs final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Every run starts with nothing saved.
+    void init() { QFile::remove(MyApp::preferencesFolder() + QStringLiteral("/location.ini")); }
+
+    void listOpensAtTheTopWithTheKeyboardOnTheFirstCity();
+    void keysChooseOrClose_data();
+    void keysChooseOrClose();
+    void clickOnAPartlyShownRowChoosesIt_data();
+    void clickOnAPartlyShownRowChoosesIt();
+    void informationDialogsTakeTheKeyboard_data();
+    void informationDialogsTakeTheKeyboard();
+    void everyDialogFitsTheWindow_data();
+    void everyDialogFitsTheWindow();
+};
+
+void TestWindowDialogs::listOpensAtTheTopWithTheKeyboardOnTheFirstCity()
+{
+    Program program;
+    QVERIFY(program.settle());
+    CitySelectionDialog *list = openListByKeys(program);
+    QVERIFY(list);
+    QCOMPARE(QApplication::focusWidget(), list->entryButton(0));
+    QScrollBar *bar = list->scrollArea()->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    // The current city is marked, and the list scrolls with its bar beside the entries, not
+    // over their right edge where the mark is drawn.
+    QVERIFY(list->markedIndex() >= 0);
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(list->scrollArea()->viewport()->width(), list->entryButton(0)->width());
+
+    // The card is no taller than the window, and the list scrolls inside it.
+    const QRect card = program.frame()->dialogHost()->card()->geometry();
+    QVERIFY(program.frame()->rect().contains(card));
+    QVERIFY(bar->maximum() > 0);
+}
+
+void TestWindowDialogs::keysChooseOrClose_data()
+{
+    // Keys: a key name, or "type:<text>"; the chosen entry in the sorted list, the last for -2,
+    // none for -1.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("chosen");
+
+    QTest::newRow("Enter chooses the first city") << QStringList{"Enter"} << 0;
+    QTest::newRow("Space chooses the first city") << QStringList{"Space"} << 0;
+    QTest::newRow("Down, Enter chooses the second") << QStringList{"Down", "Enter"} << 1;
+    QTest::newRow("Up at the top stays on the first") << QStringList{"Up", "Enter"} << 0;
+    QTest::newRow("End, Enter chooses the last") << QStringList{"End", "Enter"} << -2;
+    QTest::newRow("Home after End") << QStringList{"End", "Home", "Enter"} << 0;
+    QTest::newRow("Page Down, Page Up come back")
+        << QStringList{"PageDown", "PageUp", "Enter"} << 0;
+    QTest::newRow("typing goes to the city") << QStringList{"type:бал", "Enter"} << 1;
+    QTest::newRow("Esc closes and chooses nothing") << QStringList{"Esc"} << -1;
+    QTest::newRow("Tab, Enter is OK: nothing chosen") << QStringList{"Tab", "Enter"} << -1;
+}
+
+void TestWindowDialogs::keysChooseOrClose()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, chosen);
+
+    Program program;
+    QVERIFY(program.settle());
+    const QList<CityEntry> cities = citiesForSelection(program.state.citiesData);
+    QVERIFY(cities.size() > 20);
+    QVERIFY(openListByKeys(program));
+
+    const QMap<QString, Qt::Key> named{{"Enter", Qt::Key_Return},  {"Space", Qt::Key_Space},
+                                       {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
+                                       {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
+                                       {"Esc", Qt::Key_Escape},    {"PageDown", Qt::Key_PageDown},
+                                       {"PageUp", Qt::Key_PageUp}, {"Tab", Qt::Key_Tab}};
+    for (const QString &key : keys) {
+        if (key.startsWith(QLatin1String("type:"))) {
+            for (const QChar c : key.mid(5))
+                pressKey(Qt::Key_unknown, QString(c));
+        } else {
+            pressKey(named.value(key), key == QLatin1String("Space") ? QStringLiteral(" ") : "");
+        }
+    }
+
+    QVERIFY(!program.frame()->dialog());
+    if (chosen == -1) {
+        QTest::qWait(50);
+        QCOMPARE(program.saves(), QStringList());
+        return;
+    }
+    const CityEntry &city = chosen == -2 ? cities.constLast() : cities.at(chosen);
+    QTRY_COMPARE(program.saves(), QStringList{saveLine(city)});
+    QCOMPARE(program.state.cityName, city.name);
+    QVERIFY(program.app->homePage()->state().header()->text().endsWith(city.name));
+}
+
+void TestWindowDialogs::clickOnAPartlyShownRowChoosesIt_data()
+{
+    // Where the list is scrolled to, in parts of a row; which visible row is clicked.
+    QTest::addColumn<double>("scrolledRows");
+    QTest::addColumn<bool>("bottom");
+
+    QTest::newRow("the row half shown at the bottom at opening") << 0.0 << true;
+    QTest::newRow("the row half shown at the top") << 2.5 << false;
+    QTest::newRow("the row half shown at the bottom, scrolled") << 2.5 << true;
+    QTest::newRow("the first row, fully shown") << 0.0 << false;
+}
+
+void TestWindowDialogs::clickOnAPartlyShownRowChoosesIt()
+{
+    QFETCH(double, scrolledRows);
+    QFETCH(bool, bottom);
+
+    Program program;
+    QVERIFY(program.settle());
+    const QList<CityEntry> cities = citiesForSelection(program.state.citiesData);
+    QTest::mouseClick(program.app->homePage()->state().menuButton(), Qt::LeftButton);
+    MainMenu *menu = program.dialog<MainMenu>();
+    QVERIFY(menu);
+    program.click(menu->commands().constFirst(), QPoint(20, 15));
+    CitySelectionDialog *list = program.dialog<CitySelectionDialog>();
+    QVERIFY(list);
+
+    const int rowHeight = list->entryButton(0)->height();
+    list->scrollArea()->verticalScrollBar()->setValue(qRound(scrolledRows * rowHeight));
+    const QWidget *viewport = list->scrollArea()->viewport();
+    // Three pixels inside the list's visible edge.
+    const QPoint at(40, bottom ? viewport->height() - 3 : 3);
+    const qsizetype index = entryAt(*list, at);
+    QVERIFY(index >= 0);
+    program.click(list->scrollArea()->viewport(), at);
+
+    QVERIFY(!program.frame()->dialog());
+    QTRY_COMPARE(program.saves(), QStringList{saveLine(cities.at(index))});
+}
+
+void TestWindowDialogs::informationDialogsTakeTheKeyboard_data()
+{
+    // The menu's command, by how many Downs from the first; the widget that gets the keyboard.
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("focused");
+
+    QTest::newRow("legend: its zoomable view") << 1 << "legend";
+    QTest::newRow("gestures help: its OK") << 3 << "help";
+    QTest::newRow("About box: its OK") << 4 << "about";
+}
+
+void TestWindowDialogs::informationDialogsTakeTheKeyboard()
+{
+    QFETCH(int, downs);
+    QFETCH(QString, focused);
+
+    Program program;
+    QVERIFY(program.settle());
+    pressKey(Qt::Key_F10);
+    MainMenu *menu = program.dialog<MainMenu>();
+    QVERIFY(menu);
+    QCOMPARE(QApplication::focusWidget(), menu->commands().constFirst());
+    for (int i = 0; i < downs; ++i)
+        pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Return);
+
+    QWidget *expected = nullptr;
+    if (focused == QLatin1String("legend")) {
+        auto *legend = program.dialog<LegendDialog>();
+        expected = legend ? legend->zoomView() : nullptr;
+    } else if (focused == QLatin1String("help")) {
+        auto *help = program.dialog<GesturesHelp>();
+        expected = help ? help->okButton() : nullptr;
+    } else {
+        auto *about = program.dialog<AboutDialog>();
+        expected = about ? about->okButton() : nullptr;
+    }
+    QVERIFY(expected);
+    QCOMPARE(QApplication::focusWidget(), expected);
+    pressKey(Qt::Key_Escape);
+    QVERIFY(!program.frame()->dialog());
+}
+
+void TestWindowDialogs::everyDialogFitsTheWindow_data()
+{
+    // The menu itself for -1, else the menu's command by how many Downs from the first.
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("downs");
+
+    for (const QSize window : {MyHomePage::minimumSize, QSize(1100, 760)}) {
+        const QByteArray size =
+            QByteArray::number(window.width()) + 'x' + QByteArray::number(window.height()) + ": ";
+        QTest::newRow(size + "menu") << window << -1;
+        QTest::newRow(size + "city list") << window << 0;
+        QTest::newRow(size + "legend") << window << 1;
+        QTest::newRow(size + "gestures help") << window << 3;
+        QTest::newRow(size + "About box") << window << 4;
+    }
+}
+
+void TestWindowDialogs::everyDialogFitsTheWindow()
+{
+    QFETCH(QSize, window);
+    QFETCH(int, downs);
+
+    Program program;
+    QVERIFY(program.settle());
+    program.app->window()->resize(window);
+    QTRY_COMPARE(program.app->window()->size(), window);
+    pressKey(Qt::Key_F10);
+    if (downs >= 0) {
+        for (int i = 0; i < downs; ++i)
+            pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Return);
+    }
+    QWidget *content = program.frame()->dialog();
+    QVERIFY(content);
+    DialogHost *host = program.frame()->dialogHost();
+    QVERIFY(program.frame()->rect().contains(host->card()->geometry()));
+
+    // Where the content shows: the card's scrolling, or the whole card.
+    QWidget *shown = host->card();
+    if (QScrollArea *scroller = host->scrollArea()) {
+        shown = scroller->viewport();
+        const QScrollBar *bar = scroller->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible() == (content->height() > shown->height()));
+    }
+    // No text runs past the right edge or is cut off at its foot: it wraps instead.
+    const QRect room(shown->mapTo(host, QPoint()), shown->size());
+    for (const QLabel *label : content->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect area(label->mapTo(host, QPoint()), label->size());
+        QVERIFY2(area.right() <= room.right(), qPrintable(label->text()));
+        const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                      : label->sizeHint().height();
+        QVERIFY2(label->height() >= needed, qPrintable(label->text()));
+    }
+}
+
+QTEST_MAIN(TestWindowDialogs)
+#include "tst_windowdialogs.moc"
