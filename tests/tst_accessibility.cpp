@@ -80,6 +80,7 @@ private slots:
     void escClosesEveryDialog();
     void coloursStandOut_data();
     void coloursStandOut();
+    void disabledTextLooksDisabled();
     void windowKeepsRoomForEverything();
 };
 
@@ -279,6 +280,21 @@ void TestAccessibility::coloursStandOut()
     QFETCH(double, least);
     const double ratio = theme::contrastRatio(QColor::fromRgba(front), QColor::fromRgba(back));
     QVERIFY2(ratio >= least, qPrintable(QString::number(ratio)));
+}
+
+void TestAccessibility::disabledTextLooksDisabled()
+{
+    // A greyed command, such as copying while no picture shows, is told from one that works,
+    // and can still be read.
+    const QPalette palette = theme::paletteFromSeed(QColor::fromRgba(theme::seed));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        const QColor active = palette.color(QPalette::Active, role);
+        const QColor disabled = palette.color(QPalette::Disabled, role);
+        QVERIFY2(theme::contrastRatio(active, disabled) >= 2.0,
+                 qPrintable(QString::number(theme::contrastRatio(active, disabled))));
+        QVERIFY(theme::contrastRatio(disabled, palette.color(QPalette::Base)) >= 2.0);
+    }
 }
 
 void TestAccessibility::windowKeepsRoomForEverything()

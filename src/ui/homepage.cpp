@@ -8,6 +8,7 @@
 #include "cityorder.h"
 #include "cityselectiondialog.h"
 #include "firstframehold.h"
+#include "forecastcommands.h"
 #include "forecastview.h"
 #include "gestureshelp.h"
 #include "global.h"
@@ -21,6 +22,7 @@
 #include "zoomcontroller.h"
 #include "zoomview.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,6 +94,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , legend(new ZoomView(body))
     , forecastColumn(new QWidget(body))
     , headerLine(new QLabel(forecastColumn))
+    , commands(new ForecastCommands(page, appState))
 {
     // Below this the header, the picture and the menu button no longer all fit.
     page.setMinimumSize(MyHomePage::minimumSize);
@@ -141,11 +144,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     frame->setFloatingButton(menuIcon(), QStringLiteral("Меню"));
     connect(frame, &PageFrame::floatingButtonClicked, this, [this] { menuMain(*frame); });
 
-    for (const QKeySequence &keys :
-         {QKeySequence(Qt::Key_F5), QKeySequence(QStringLiteral("Ctrl+R"))}) {
-        auto *shortcut = new QShortcut(keys, &page);
-        connect(shortcut, &QShortcut::activated, this, &MyHomePageState::reload);
-    }
+    connect(commands->reloadAction(), &QAction::triggered, this, &MyHomePageState::reload);
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
         auto *shortcut = new QShortcut(keys, &page);
         connect(shortcut, &QShortcut::activated, this, [this] { menuMain(*frame); });
@@ -250,6 +249,7 @@ ForecastView *MyHomePageState::forecast()
         static_cast<QVBoxLayout *>(forecastColumn->layout())->setStretchFactor(resultView, 1);
         connect(resultView, &ForecastView::reloadRequested, this, &MyHomePageState::reload);
         connect(resultView, &ForecastView::doubleTapped, this, &MyHomePageState::toggleLegend);
+        commands->follow(resultView);
         resultView->show();
         if (takeFocus)
             resultView->setFocus(Qt::OtherFocusReason);

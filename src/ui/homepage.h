@@ -15,6 +15,7 @@
 
 class AppState;
 struct CityEntry;
+class ForecastCommands;
 class ForecastView;
 class ImageCache;
 class MyHomePageState;
@@ -108,6 +109,7 @@ public:
     ZoomView *legendPane() const { return legend; }
     QLabel *header() const { return headerLine; }
     PageFrame *pageFrame() const { return frame; }
+    ForecastCommands *forecastCommands() const { return commands; }
     QToolButton *menuButton() const;
     int buildCount() const { return builds; }
 
@@ -152,6 +154,7 @@ private:
     QLabel *headerLine;
     ForecastView *resultView = nullptr;
     bool resultViewLandscape = false;
+    ForecastCommands *commands;
 
     // The page is active from its first showing: the window's first activation
     // is no return to it.
