@@ -82,6 +82,7 @@ private slots:
     void coloursStandOut();
     void disabledTextLooksDisabled();
     void windowKeepsRoomForEverything();
+    void errorMarkExplainsItself();
 };
 
 void TestAccessibility::everyControlIsNamed_data()
@@ -319,6 +320,25 @@ void TestAccessibility::windowKeepsRoomForEverything()
     QVERIFY(home.page->rect().contains(buttonArea));
     QVERIFY(buttonArea.width() * buttonArea.height() * 4 <
             pictureArea.width() * pictureArea.height());
+}
+
+void TestAccessibility::errorMarkExplainsItself()
+{
+    HomeFixture home;
+    QVERIFY(home.settleShowing(ForecastView::Shown::ErrorMark));
+
+    const QString explanation =
+        QStringLiteral("Не удалось загрузить прогноз. Нажмите F5, чтобы попробовать снова.");
+    QAccessibleInterface *mark =
+        find(walk(&home.window), QAccessible::Graphic, QStringLiteral("Ошибка"));
+    QVERIFY(mark);
+    QCOMPARE(mark->text(QAccessible::Description), explanation);
+    // The pointer over the mark finds it, and its tooltip.
+    auto *widget = qobject_cast<QWidget *>(mark->object());
+    QVERIFY(widget);
+    QCOMPARE(widget->toolTip(), explanation);
+    const QPoint centre = widget->mapTo(&home.window, widget->rect().center());
+    QCOMPARE(home.window.childAt(centre), widget);
 }
 
 QTEST_MAIN(TestAccessibility)
