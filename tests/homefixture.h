@@ -10,6 +10,7 @@
 #include "pageframe.h"
 #include "scaffoldkey.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QTest>
 
@@ -51,6 +52,22 @@ struct HomeFixture
                QTest::qWaitForWindowActive(&window);
     }
 
+    // Settles with the forecast area showing one thing: the picture, whole with its mask; the
+    // spinner, its page held by the service; or the error mark, its page failing.
+    bool settleShowing(ForecastView::Shown shown)
+    {
+        if (!ok)
+            return false;
+        FakeMeteoService::Fault fault;
+        fault.status = shown == ForecastView::Shown::ErrorMark ? 500 : 200;
+        fault.hold = shown == ForecastView::Shown::Spinner;
+        fake.setFault(FakeMeteoService::Resource::Page, fault);
+        return settle() && QTest::qWaitFor([this, shown] {
+                   return view()->shown() == shown &&
+                          (shown != ForecastView::Shown::Picture || view()->hasShownPicture());
+               });
+    }
+
     // Every reading of the clock is a second later, so that no two picture addresses of a test
     // share a download.
     qint64 tick()
@@ -59,6 +76,15 @@ struct HomeFixture
         return nowMicros;
     }
     qint64 nowMs() const { return millisOf(nowMicros); }
+
+    // A key pressed where the keyboard is, as the user presses it.
+    static void pressKey(QKeyCombination keys)
+    {
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
+        QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+    }
 
     MyHomePageState &home() const { return page->state(); }
     ForecastView *view() const { return home().forecastView(); }

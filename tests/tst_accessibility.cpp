@@ -80,7 +80,9 @@ private slots:
     void escClosesEveryDialog();
     void coloursStandOut_data();
     void coloursStandOut();
+    void disabledTextLooksDisabled();
     void windowKeepsRoomForEverything();
+    void errorMarkExplainsItself();
 };
 
 void TestAccessibility::everyControlIsNamed_data()
@@ -281,6 +283,21 @@ void TestAccessibility::coloursStandOut()
     QVERIFY2(ratio >= least, qPrintable(QString::number(ratio)));
 }
 
+void TestAccessibility::disabledTextLooksDisabled()
+{
+    // A greyed command, such as copying while no picture shows, is told from one that works,
+    // and can still be read.
+    const QPalette palette = theme::paletteFromSeed(QColor::fromRgba(theme::seed));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        const QColor active = palette.color(QPalette::Active, role);
+        const QColor disabled = palette.color(QPalette::Disabled, role);
+        QVERIFY2(theme::contrastRatio(active, disabled) >= 2.0,
+                 qPrintable(QString::number(theme::contrastRatio(active, disabled))));
+        QVERIFY(theme::contrastRatio(disabled, palette.color(QPalette::Base)) >= 2.0);
+    }
+}
+
 void TestAccessibility::windowKeepsRoomForEverything()
 {
     HomeFixture home(QSize(200, 150));
@@ -303,6 +320,25 @@ void TestAccessibility::windowKeepsRoomForEverything()
     QVERIFY(home.page->rect().contains(buttonArea));
     QVERIFY(buttonArea.width() * buttonArea.height() * 4 <
             pictureArea.width() * pictureArea.height());
+}
+
+void TestAccessibility::errorMarkExplainsItself()
+{
+    HomeFixture home;
+    QVERIFY(home.settleShowing(ForecastView::Shown::ErrorMark));
+
+    const QString explanation =
+        QStringLiteral("Не удалось загрузить прогноз. Нажмите F5, чтобы попробовать снова.");
+    QAccessibleInterface *mark =
+        find(walk(&home.window), QAccessible::Graphic, QStringLiteral("Ошибка"));
+    QVERIFY(mark);
+    QCOMPARE(mark->text(QAccessible::Description), explanation);
+    // The pointer over the mark finds it, and its tooltip.
+    auto *widget = qobject_cast<QWidget *>(mark->object());
+    QVERIFY(widget);
+    QCOMPARE(widget->toolTip(), explanation);
+    const QPoint centre = widget->mapTo(&home.window, widget->rect().center());
+    QCOMPARE(home.window.childAt(centre), widget);
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -2,6 +2,7 @@
 #include "buildsettings.h"
 #include "fakemeteoservice.h"
 #include "firstframehold.h"
+#include "firstwindow.h"
 #include "forecastview.h"
 #include "framecounter.h"
 #include "homepage.h"
@@ -16,10 +17,12 @@
 #include <QJsonArray>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -180,6 +183,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void startsOnceWithItsTwoLoads();
+    void firstWindowFitsItsScreen();
     void configurationFailureGivesAnEmptyOne_data();
     void configurationFailureGivesAnEmptyOne();
     void overrideRule_data();
@@ -230,6 +234,27 @@ void TestMyApp::startsOnceWithItsTwoLoads()
     QVERIFY(root.fake.requestedUrls().contains(
         QUrl(root.fake.baseUrl() + QStringLiteral("/info.kestrund.nimbrel.json"))));
     QCOMPARE(root.packageInfoRequests, 1);
+}
+
+void TestMyApp::firstWindowFitsItsScreen()
+{
+    Root root(QByteArray("{}"));
+    QVERIFY(root.ok);
+    root.run();
+    QTRY_VERIFY(root.app->window());
+    const QMainWindow *window = root.app->window();
+    QVERIFY(window->screen());
+    const QRect available = window->screen()->availableGeometry();
+    const QRect expected =
+        firstWindowGeometry(available, QSize(1100, 760), MyHomePage::minimumSize);
+    QCOMPARE(window->size(), expected.size());
+    QCOMPARE(window->pos(), expected.topLeft());
+    // Offscreen, the screen is 800 x 600: the window is smaller than the page is made for,
+    // and all of it, the menu button too, is on the screen.
+    QVERIFY(window->width() < 1100);
+    QVERIFY(available.contains(window->frameGeometry()));
+    const QToolButton *button = root.app->homePage()->state().menuButton();
+    QVERIFY(available.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
 }
 
 void TestMyApp::configurationFailureGivesAnEmptyOne_data()

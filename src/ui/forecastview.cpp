@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPainter>
 
 ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
     : QWidget(parent)
@@ -25,6 +26,8 @@ ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     accessibleroles::setRole(this, QAccessible::Graphic);
     setAccessibleName(QStringLiteral("Метеограмма"));
+    // The page offers what can be done with the forecast where the right click was.
+    setContextMenuPolicy(Qt::CustomContextMenu);
     // A picture that came before the configuration shows as soon as the
     // configuration does.
     connect(&appState, &AppState::remoteConfigArrived, this, &ForecastView::redraw);
@@ -80,6 +83,7 @@ void ForecastView::redraw()
         spinner->setVisible(current == Shown::Spinner);
         errorMark->setVisible(current == Shown::ErrorMark);
     }
+    emit shownPictureChanged();
 }
 
 void ForecastView::showPicture()
@@ -95,6 +99,8 @@ void ForecastView::showPicture()
 
     auto *view = new PictureView;
     view->setNetworkPicture(picture, cache);
+    pictureView = view;
+    connect(view, &PictureView::imageChanged, this, &ForecastView::shownPictureChanged);
     zoom = new ZoomView(this);
     zoom->setFocusPolicy(Qt::NoFocus);
     zoom->setScaleRange(0.8, 5.0);
@@ -103,6 +109,7 @@ void ForecastView::showPicture()
     zoom->setKeepsFrames(true);
     zoom->setController(controller);
     maskOverlay = new BlendModeWidget(mask, view, nullptr, &masks);
+    connect(maskOverlay, &BlendModeWidget::maskReady, this, &ForecastView::shownPictureChanged);
     zoom->setContent(maskOverlay);
     connect(zoom, &ZoomView::interactionStarted, this, &ForecastView::interactionStarted);
     connect(zoom, &ZoomView::interactionUpdated, this, &ForecastView::interactionUpdated);
@@ -119,6 +126,26 @@ void ForecastView::dropPicture()
     delete zoom;
     zoom = nullptr;
     maskOverlay = nullptr;
+    pictureView = nullptr;
+}
+
+bool ForecastView::hasShownPicture() const
+{
+    return current == Shown::Picture && maskOverlay && maskOverlay->foregroundPainter() &&
+           pictureView && !pictureView->image().isNull();
+}
+
+QImage ForecastView::shownPicture() const
+{
+    if (!hasShownPicture())
+        return {};
+    const QImage &source = pictureView->image();
+    QImage shown = source.convertToFormat(
+        source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // The mask drawn the way the overlay draws it on the screen, only at the picture's size.
+    QPainter canvas(&shown);
+    maskOverlay->foregroundPainter()->paint(canvas, QSizeF(shown.size()));
+    return shown;
 }
 
 void ForecastView::interactionStarted(int pointerCount)

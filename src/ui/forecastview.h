@@ -3,6 +3,7 @@
 #include "assetpicturecache.h"
 #include "retrieval.h"
 
+#include <QImage>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@ class AppState;
 class BlendModeWidget;
 class ErrorMark;
 class ImageCache;
+class PictureView;
 class Spinner;
 class ZoomController;
 class ZoomView;
@@ -42,6 +44,12 @@ public:
     ZoomView *zoomView() const { return zoom; }
     BlendModeWidget *overlay() const { return maskOverlay; }
 
+    // Whether the picture shows now, its mask over it.
+    bool hasShownPicture() const;
+    // The forecast as it shows: the service's picture with its mask drawn over it, at the
+    // picture's own size in pixels, whatever the zoom; null while hasShownPicture() is false.
+    QImage shownPicture() const;
+
     // The mask that fits a picture of this width.
     static QString maskForWidth(int width);
 
@@ -49,6 +57,8 @@ signals:
     // A fast downward swipe over the picture.
     void reloadRequested();
     void doubleTapped();
+    // hasShownPicture() may have changed.
+    void shownPictureChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -82,6 +92,7 @@ private:
     ErrorMark *errorMark;
     ZoomView *zoom = nullptr;
     BlendModeWidget *maskOverlay = nullptr;
+    PictureView *pictureView = nullptr;
     // Whether the interaction under way has had two pointers; one per
     // drawing of the picture.
     bool pinchActive = false;

@@ -8,6 +8,7 @@
 #include "cityorder.h"
 #include "cityselectiondialog.h"
 #include "firstframehold.h"
+#include "forecastcommands.h"
 #include "forecastview.h"
 #include "gestureshelp.h"
 #include "global.h"
@@ -18,11 +19,14 @@
 #include "preferences.h"
 #include "scaffoldkey.h"
 #include "theme.h"
+#include "windowkeys.h"
 #include "zoomcontroller.h"
 #include "zoomview.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -61,6 +65,61 @@ MyHomePage::MyHomePage(QString title, HomePageDependencies dependencies, QWidget
 
 MyHomePage::~MyHomePage() = default;
 
+void MyHomePage::keyPressEvent(QKeyEvent *event)
+{
+    // A key that no widget of the page used goes to the picture, wherever the keyboard is: after
+    // Tab to the menu button, + still zooms.
+    ForecastView *view = pageState->forecastView();
+    const QWidget *focus = window()->focusWidget();
+    if (routingKey || !view || focus == view || view->isAncestorOf(focus)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    routeToPicture(event);
+}
+
+bool MyHomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The round button takes the arrows for moving the focus, as Tab does, and leaves Enter: on
+    // this page the arrows move the picture, and Enter presses the button as Space does.
+    QToolButton *button = pageState->menuButton();
+    if (watched == button && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (pageState->forecastView()) {
+                routeToPicture(key);
+                return true;
+            }
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+                button->click();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MyHomePage::routeToPicture(QKeyEvent *event)
+{
+    // The picture passes on up what it leaves, so that comes back to the page while it is being
+    // handed over, and goes no further.
+    routingKey = true;
+    event->ignore();
+    QCoreApplication::sendEvent(pageState->forecastView(), event);
+    routingKey = false;
+    event->accept();
+}
+
 void MyHomePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -92,6 +151,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , legend(new ZoomView(body))
     , forecastColumn(new QWidget(body))
     , headerLine(new QLabel(forecastColumn))
+    , commands(new ForecastCommands(page, appState))
 {
     // Below this the header, the picture and the menu button no longer all fit.
     page.setMinimumSize(MyHomePage::minimumSize);
@@ -139,17 +199,17 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     column->addWidget(headerLine);
 
     frame->setFloatingButton(menuIcon(), QStringLiteral("Меню"));
+    frame->floatingButton()->installEventFilter(&page);
     connect(frame, &PageFrame::floatingButtonClicked, this, [this] { menuMain(*frame); });
 
-    for (const QKeySequence &keys :
-         {QKeySequence(Qt::Key_F5), QKeySequence(QStringLiteral("Ctrl+R"))}) {
-        auto *shortcut = new QShortcut(keys, &page);
-        connect(shortcut, &QShortcut::activated, this, &MyHomePageState::reload);
-    }
+    connect(commands->reloadAction(), &QAction::triggered, this, &MyHomePageState::reload);
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
         auto *shortcut = new QShortcut(keys, &page);
         connect(shortcut, &QShortcut::activated, this, [this] { menuMain(*frame); });
     }
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), &page);
+    connect(help, &QShortcut::activated, this, &MyHomePageState::showInfo);
+    new WindowKeys(page, *frame->dialogHost());
 
     // Made once; shown again at every build.
     readAsset(legendAsset, this, [this, legendView](const std::optional<QByteArray> &bytes) {
@@ -250,6 +310,7 @@ ForecastView *MyHomePageState::forecast()
         static_cast<QVBoxLayout *>(forecastColumn->layout())->setStretchFactor(resultView, 1);
         connect(resultView, &ForecastView::reloadRequested, this, &MyHomePageState::reload);
         connect(resultView, &ForecastView::doubleTapped, this, &MyHomePageState::toggleLegend);
+        commands->follow(resultView);
         resultView->show();
         if (takeFocus)
             resultView->setFocus(Qt::OtherFocusReason);

@@ -15,6 +15,7 @@
 
 class AppState;
 struct CityEntry;
+class ForecastCommands;
 class ForecastView;
 class ImageCache;
 class MyHomePageState;
@@ -60,14 +61,21 @@ public:
     MyHomePageState &state() const { return *pageState; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     bool event(QEvent *event) override;
 #endif
 
 private:
+    // Hands the key to the forecast view, for the picture it shows.
+    void routeToPicture(QKeyEvent *event);
+
     const QString pageTitle;
     std::unique_ptr<MyHomePageState> pageState;
+    // A key handed to the picture is coming back up through the page.
+    bool routingKey = false;
 };
 
 // The page's data and every operation of the page, its menu and dialogs.
@@ -108,6 +116,7 @@ public:
     ZoomView *legendPane() const { return legend; }
     QLabel *header() const { return headerLine; }
     PageFrame *pageFrame() const { return frame; }
+    ForecastCommands *forecastCommands() const { return commands; }
     QToolButton *menuButton() const;
     int buildCount() const { return builds; }
 
@@ -152,6 +161,7 @@ private:
     QLabel *headerLine;
     ForecastView *resultView = nullptr;
     bool resultViewLandscape = false;
+    ForecastCommands *commands;
 
     // The page is active from its first showing: the window's first activation
     // is no return to it.

@@ -61,9 +61,14 @@ ErrorMark::ErrorMark(QWidget *parent)
     : QWidget(parent)
 {
     setFixedSize(indicatorSize, indicatorSize);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     accessibleroles::setRole(this, QAccessible::Graphic);
     setAccessibleName(QStringLiteral("Ошибка"));
+    // The mark alone does not say what went wrong or what to do. The pointer has to reach the
+    // mark for its tooltip; the presses it does not use go on to the forecast area under it.
+    const QString explanation =
+        QStringLiteral("Не удалось загрузить прогноз. Нажмите F5, чтобы попробовать снова.");
+    setToolTip(explanation);
+    setAccessibleDescription(explanation);
 }
 
 void ErrorMark::paintEvent(QPaintEvent *)

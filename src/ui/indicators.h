@@ -24,7 +24,8 @@ private:
     double phase = 0.0;
 };
 
-// A red outlined circle with an exclamation mark on a white disc, 60 x 60.
+// A red outlined circle with an exclamation mark on a white disc, 60 x 60; its tooltip and
+// accessible description say that the forecast could not be loaded and that F5 tries again.
 class ErrorMark final : public QWidget
 {
     Q_OBJECT

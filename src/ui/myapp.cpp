@@ -4,6 +4,7 @@
 #include "assets.h"
 #include "catalogue.h"
 #include "firstframehold.h"
+#include "firstwindow.h"
 #include "global.h"
 #include "homepage.h"
 #include "imagecache.h"
@@ -16,6 +17,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QMainWindow>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -71,7 +73,12 @@ void MyApp::build()
     mainWindow = std::make_unique<QMainWindow>();
     mainWindow->setWindowTitle(title());
     mainWindow->setWindowIcon(QIcon(assetPath(QStringLiteral("assets/images/app.png"))));
-    mainWindow->resize(1100, 760);
+    // The size the page is laid out for, smaller on a screen that has no room for it.
+    const QScreen *screen = mainWindow->screen();
+    const QRect geometry = firstWindowGeometry(screen ? screen->availableGeometry() : QRect(),
+                                               QSize(1100, 760), MyHomePage::minimumSize);
+    mainWindow->resize(geometry.size());
+    mainWindow->move(geometry.topLeft());
     firstframehold::attach(mainWindow.get());
     HomePageDependencies dependencies{http, state, images, settings};
     dependencies.scaffoldKey = &scaffoldKey;

@@ -73,6 +73,7 @@ void PictureView::showChange()
 {
     ZoomEffect::contentChanged(this);
     update();
+    emit imageChanged();
 }
 
 void PictureView::stopListening()

@@ -35,6 +35,11 @@ public:
     const QImage &image() const { return picture; }
     const NetworkPictureRef &networkPicture() const { return source; }
 
+signals:
+    // image() changed outside a paint: a network picture arrived or went, or a sized picture
+    // was decoded again at a new size.
+    void imageChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -57,6 +57,11 @@ QPalette paletteFromSeed(QColor seedColor)
     palette.setColor(QPalette::ToolTipBase, tone(hue, 0.15, 20));
     palette.setColor(QPalette::ToolTipText, tone(hue, 0.20, 95));
     palette.setColor(QPalette::PlaceholderText, tone(hue, 0.08, 47));
+    // Set for every group above, a disabled command would read like one that works.
+    const QColor disabled = tone(hue, 0.08, 62);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabled);
     return palette;
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+class QImage;
+class QWidget;
+
+// Asks where to save the picture, in the platform's file dialog, starting at proposedPath, and
+// writes it there as a PNG file. A file that is there already is replaced only when the user
+// says so. Returns as soon as the dialog is up; the dialogs are modal to the window.
+void savePictureAs(QWidget *window, const QImage &picture, const QString &proposedPath);

@@ -1,0 +1,54 @@
+#include "firstwindow.h"
+
+#include <QTest>
+
+class TestFirstWindow final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensFittingTheScreen_data();
+    void opensFittingTheScreen();
+};
+
+void TestFirstWindow::opensFittingTheScreen_data()
+{
+    // The screen's free area in logical pixels, and where the window opens on it.
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+
+    QTest::newRow("full HD: the size the page is made for, centred")
+        << QRect(0, 0, 1920, 1080) << QRect(410, 160, 1100, 760);
+    QTest::newRow("nine tenths of the area hold it exactly")
+        << QRect(0, 0, 1223, 845) << QRect(62, 43, 1100, 760);
+    QTest::newRow("1280 x 800 at scale 2: the same shape in 90 % of 640 x 400")
+        << QRect(0, 0, 640, 400) << QRect(59, 20, 521, 360);
+    QTest::newRow("1280 x 800 under a top panel: too low by the panel")
+        << QRect(0, 27, 1280, 773) << QRect(137, 66, 1005, 695);
+    QTest::newRow("portrait screen: the width decides")
+        << QRect(0, 0, 768, 1024) << QRect(38, 273, 691, 477);
+    QTest::newRow("a screen right of the first: centred on its own area")
+        << QRect(1920, 0, 1280, 1024) << QRect(2010, 132, 1100, 760);
+    QTest::newRow("tiny screen: the page's minimum, its corner on the screen")
+        << QRect(0, 0, 400, 300) << QRect(0, 0, 420, 320);
+    QTest::newRow("tiny screen away from the origin keeps the corner on it")
+        << QRect(-400, 100, 400, 300) << QRect(-400, 100, 420, 320);
+    QTest::newRow("no screen known: the size the page is made for")
+        << QRect() << QRect(0, 0, 1100, 760);
+}
+
+void TestFirstWindow::opensFittingTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+
+    const QRect geometry = firstWindowGeometry(available, QSize(1100, 760), QSize(420, 320));
+    QCOMPARE(geometry, expected);
+    // Within a pixel of the page's own shape wherever it was made smaller, yet not below the
+    // minimum.
+    if (geometry.width() > 420 && geometry.height() > 320)
+        QVERIFY(qAbs(geometry.width() * 760 - geometry.height() * 1100) < 1100);
+}
+
+QTEST_GUILESS_MAIN(TestFirstWindow)
+#include "tst_firstwindow.moc"

@@ -1,0 +1,315 @@
+#include "blended.h"
+#include "forecastcommands.h"
+#include "forecastview.h"
+#include "homefixture.h"
+#include "pictureview.h"
+#include "testsupport.h"
+#include "zoomcontroller.h"
+#include "zoomview.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Shown = ForecastView::Shown;
+using Resource = FakeMeteoService::Resource;
+
+// A mask over the picture's lower part: clear, but opaque red on rows 200 to 299 of 557.
+QImage bandMask()
+{
+    QImage mask(540, 557, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    for (int y = 200; y < 300; ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            mask.setPixelColor(x, y, Qt::red);
+    return mask;
+}
+
+// What the service sent, before any mask.
+QImage servicePicture(const HomeFixture &home)
+{
+    const auto *view = qobject_cast<PictureView *>(home.view()->overlay()->child());
+    return view ? view->image() : QImage();
+}
+
+QMenu *openedMenu()
+{
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+QPoint forecastCentre(const HomeFixture &home)
+{
+    return home.view()->mapTo(&home.window, home.view()->rect().center());
+}
+
+QFileDialog *saveDialog(const HomeFixture &home)
+{
+    QFileDialog *dialog = nullptr;
+    const bool open =
+        QTest::qWaitFor([&] { return (dialog = home.window.findChild<QFileDialog *>()); });
+    return open ? dialog : nullptr;
+}
+
+} // namespace
+
+class TestForecastCommands final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(!firstframehold::isHeld()); }
+    void cleanup()
+    {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+
+    void copyTakesThePictureAsShownAtItsOwnSize();
+    void copyAndSaveWaitForAPicture_data();
+    void copyAndSaveWaitForAPicture();
+    void saveOffersTheCityAndDateInThePicturesFolder();
+    void saveWritesThePngWhereTheUserSays_data();
+    void saveWritesThePngWhereTheUserSays();
+    void rightPressIsNoInteraction();
+    void rightClickOffersTheCommandsWithTheirKeys_data();
+    void rightClickOffersTheCommandsWithTheirKeys();
+    void menuRefreshRefreshes();
+};
+
+void TestForecastCommands::copyTakesThePictureAsShownAtItsOwnSize()
+{
+    HomeFixture home;
+    QVERIFY(home.settleShowing(Shown::Picture));
+    home.view()->overlay()->setForegroundPainter(std::make_unique<BlendModePainter>(bandMask()));
+    // The zoom of the screen is not the picture's.
+    HomeFixture::pressKey(Qt::Key_Plus);
+    QCOMPARE(home.view()->zoomView()->controller()->scale(), ZoomView::wheelStep);
+
+    HomeFixture::pressKey(QKeySequence(QKeySequence::Copy)[0]);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    const QImage picture = servicePicture(home);
+    QCOMPARE(copied.size(), QSize(540, 660));
+    QCOMPARE(copied.size(), picture.size());
+    // The mask covers the picture from a 6.4th of its height down: its row 250 of 557 lands
+    // on the picture's row 103 + 250.
+    QCOMPARE(copied.pixelColor(270, 353), QColor(Qt::red));
+    QVERIFY(picture.pixelColor(270, 353) != QColor(Qt::red));
+    // Above the mask, and where it is clear, the service's picture shows as it came.
+    for (const QPoint point : {QPoint(270, 50), QPoint(10, 90), QPoint(270, 600)})
+        QCOMPARE(copied.pixel(point), picture.pixel(point));
+}
+
+void TestForecastCommands::copyAndSaveWaitForAPicture_data()
+{
+    QTest::addColumn<Shown>("shown");
+    QTest::newRow("spinner") << Shown::Spinner;
+    QTest::newRow("error mark") << Shown::ErrorMark;
+}
+
+void TestForecastCommands::copyAndSaveWaitForAPicture()
+{
+    QFETCH(Shown, shown);
+
+    HomeFixture home;
+    QVERIFY(home.settleShowing(shown));
+    ForecastCommands *commands = home.home().forecastCommands();
+    QVERIFY(!commands->copyAction()->isEnabled());
+    QVERIFY(!commands->saveAction()->isEnabled());
+    QVERIFY(commands->reloadAction()->isEnabled());
+    const QString before = QStringLiteral("what the user copied before");
+    QGuiApplication::clipboard()->setText(before);
+
+    HomeFixture::pressKey(QKeySequence(QKeySequence::Copy)[0]);
+    HomeFixture::pressKey(QKeySequence(QKeySequence::Save)[0]);
+    QCOMPARE(QGuiApplication::clipboard()->text(), before);
+    QVERIFY(QGuiApplication::clipboard()->image().isNull());
+    QCoreApplication::processEvents();
+    QCOMPARE(home.window.findChild<QFileDialog *>(), nullptr);
+
+    // Once the picture shows, both are there.
+    home.fake.clearFaults();
+    home.fake.releaseHeld(Resource::Page);
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_VERIFY(home.view()->hasShownPicture());
+    QVERIFY(commands->copyAction()->isEnabled());
+    QVERIFY(commands->saveAction()->isEnabled());
+    HomeFixture::pressKey(QKeySequence(QKeySequence::Copy)[0]);
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(540, 660));
+}
+
+void TestForecastCommands::saveOffersTheCityAndDateInThePicturesFolder()
+{
+    HomeFixture home;
+    QVERIFY(home.settleShowing(Shown::Picture));
+    QVERIFY(!home.state.forecastDate.isEmpty());
+
+    HomeFixture::pressKey(QKeySequence(QKeySequence::Save)[0]);
+    QFileDialog *dialog = saveDialog(home);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->selectedFiles(),
+             QStringList{QDir(ForecastCommands::picturesFolder())
+                             .filePath(QStringLiteral("Калининград ") + home.state.forecastDate +
+                                       QStringLiteral(".png"))});
+    // The page waits under it, and the program goes on: it was opened, not run.
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    dialog->reject();
+}
+
+void TestForecastCommands::saveWritesThePngWhereTheUserSays_data()
+{
+    QTest::addColumn<bool>("existing");
+    // The button of the question whether to replace it, when the file is there.
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("new file") << false << QString() << true;
+    QTest::newRow("a file that is there, replaced when the user says so")
+        << true << "Заменить" << true;
+    QTest::newRow("a file that is there, kept when the user cancels") << true << "Отмена" << false;
+}
+
+void TestForecastCommands::saveWritesThePngWhereTheUserSays()
+{
+    QFETCH(bool, existing);
+    QFETCH(QString, answer);
+    QFETCH(bool, written);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("прогноз.png"));
+    const QByteArray old = "not a picture";
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    HomeFixture home;
+    QVERIFY(home.settleShowing(Shown::Picture));
+    const QImage shown = home.view()->shownPicture();
+
+    HomeFixture::pressKey(QKeySequence(QKeySequence::Save)[0]);
+    QFileDialog *dialog = saveDialog(home);
+    QVERIFY(dialog);
+    dialog->selectFile(path);
+    QPushButton *saveButton = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Сохранить"))
+            saveButton = button;
+    }
+    QVERIFY(saveButton);
+    QTest::mouseClick(saveButton, Qt::LeftButton);
+    if (existing) {
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = home.window.findChild<QMessageBox *>()) && question->isVisible());
+        QVERIFY(question->text().contains(QStringLiteral("прогноз.png")));
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *candidate : question->buttons()) {
+            if (candidate->text() == answer)
+                button = candidate;
+        }
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    if (written) {
+        QTRY_VERIFY(QImage(path).size() == shown.size());
+        QCOMPARE(QImage(path).convertToFormat(shown.format()), shown);
+    } else {
+        QTRY_VERIFY(!home.window.findChild<QMessageBox *>());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
+}
+
+void TestForecastCommands::rightPressIsNoInteraction()
+{
+    HomeFixture home;
+    QVERIFY(home.settleShowing(Shown::Picture));
+    ZoomView *zoom = home.view()->zoomView();
+    QSignalSpy started(zoom, &ZoomView::interactionStarted);
+    QSignalSpy updated(zoom, &ZoomView::interactionUpdated);
+    QSignalSpy ended(zoom, &ZoomView::interactionEnded);
+    QSignalSpy tapped(zoom, &ZoomView::tapped);
+    QSignalSpy doubleTapped(zoom, &ZoomView::doubleTapped);
+    DebugCapture log;
+    const int builds = home.home().buildCount();
+
+    // Twice, as a double click would come.
+    for (int press = 0; press < 2; ++press) {
+        QTest::mousePress(home.window.windowHandle(), Qt::RightButton, {}, forecastCentre(home));
+        QTRY_VERIFY(openedMenu());
+        QTest::mouseRelease(home.window.windowHandle(), Qt::RightButton, {}, forecastCentre(home));
+        openedMenu()->close();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(started.size() + updated.size() + ended.size(), 0);
+    QCOMPARE(tapped.size() + doubleTapped.size(), 0);
+    QCOMPARE(log.messages().filter(QStringLiteral(">>> ")), QStringList());
+    QCOMPARE(zoom->controller()->scale(), 1.0);
+    QCOMPARE(home.home().buildCount(), builds);
+}
+
+void TestForecastCommands::rightClickOffersTheCommandsWithTheirKeys_data()
+{
+    QTest::addColumn<Shown>("shown");
+    QTest::addColumn<bool>("copyAndSave");
+
+    QTest::newRow("over the picture") << Shown::Picture << true;
+    QTest::newRow("over the error mark, with nothing to copy") << Shown::ErrorMark << false;
+    QTest::newRow("over the spinner, with nothing to copy") << Shown::Spinner << false;
+}
+
+void TestForecastCommands::rightClickOffersTheCommandsWithTheirKeys()
+{
+    QFETCH(Shown, shown);
+    QFETCH(bool, copyAndSave);
+
+    HomeFixture home;
+    QVERIFY(home.settleShowing(shown));
+    QTest::mouseClick(home.window.windowHandle(), Qt::RightButton, {}, forecastCentre(home));
+    QTRY_VERIFY(openedMenu());
+
+    QStringList texts;
+    QStringList keys;
+    QList<bool> enabled;
+    for (const QAction *action : openedMenu()->actions()) {
+        texts.append(action->text());
+        keys.append(action->shortcut().toString());
+        enabled.append(action->isEnabled());
+    }
+    QCOMPARE(texts, (QStringList{"Копировать", "Сохранить как…", "Обновить"}));
+    QCOMPARE(keys, (QStringList{"Ctrl+C", "Ctrl+S", "F5"}));
+    QCOMPARE(enabled, (QList<bool>{copyAndSave, copyAndSave, true}));
+}
+
+void TestForecastCommands::menuRefreshRefreshes()
+{
+    HomeFixture home;
+    QVERIFY(home.settleShowing(Shown::ErrorMark));
+    const int builds = home.home().buildCount();
+    home.fake.clearFaults();
+    QTest::mouseClick(home.window.windowHandle(), Qt::RightButton, {}, forecastCentre(home));
+    QTRY_VERIFY(openedMenu());
+    QAction *refresh = openedMenu()->actions().value(2);
+    QVERIFY(refresh);
+    QTest::mouseClick(openedMenu(), Qt::LeftButton, {},
+                      openedMenu()->actionGeometry(refresh).center());
+    QTRY_VERIFY(!openedMenu());
+    QTRY_COMPARE(home.home().buildCount(), builds + 1);
+    QTRY_VERIFY(home.view()->hasShownPicture());
+}
+
+QTEST_MAIN(TestForecastCommands)
+#include "tst_forecastcommands.moc"

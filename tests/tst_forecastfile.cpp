@@ -1,0 +1,112 @@
+#include "forecastfile.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestForecastFile final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void forecastFileName_data();
+    void forecastFileName();
+    void writePng_data();
+    void writePng();
+};
+
+void TestForecastFile::forecastFileName_data()
+{
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("city and run") << "Калининград"
+                                  << "2026121606"
+                                  << "Калининград 2026121606.png";
+    QTest::newRow("blanks and hyphens stay") << "Бяла-Подляска"
+                                             << "2026121600"
+                                             << "Бяла-Подляска 2026121600.png";
+    QTest::newRow("a slash would make a folder") << "Город/Село"
+                                                 << "2026121606"
+                                                 << "Город_Село 2026121606.png";
+    QTest::newRow("Windows' forbidden characters") << "a<b>c:d\"e\\f|g?h*"
+                                                   << "1"
+                                                   << "a_b_c_d_e_f_g_h_ 1.png";
+    QTest::newRow("control characters") << QStringLiteral("Брест\tЛитовский") + QChar(0x7f) << "2"
+                                        << "Брест_Литовский_ 2.png";
+    QTest::newRow("no date yet: the city alone") << "Гродно"
+                                                 << ""
+                                                 << "Гродно.png";
+    QTest::newRow("trailing dots, which Windows drops") << "Минск..."
+                                                        << ""
+                                                        << "Минск.png";
+    QTest::newRow("nothing left: a name of its own") << ""
+                                                     << ""
+                                                     << "Прогноз.png";
+    QTest::newRow("only dots") << "..."
+                               << " "
+                               << "Прогноз.png";
+}
+
+void TestForecastFile::forecastFileName()
+{
+    QFETCH(QString, city);
+    QFETCH(QString, date);
+    QFETCH(QString, expected);
+    QCOMPARE(::forecastFileName(city, date), expected);
+}
+
+void TestForecastFile::writePng_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("new file") << "Калининград 2026121606.png" << true;
+    QTest::newRow("over a file that is there") << "there.png" << true;
+    QTest::newRow("in a folder that is not there") << "missing/forecast.png" << false;
+    QTest::newRow("where a folder is") << "folder" << false;
+}
+
+void TestForecastFile::writePng()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, written);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder")));
+    const QByteArray old = "what was there";
+    QFile there(folder.filePath(QStringLiteral("there.png")));
+    QVERIFY(there.open(QIODevice::WriteOnly));
+    QCOMPARE(there.write(old), old.size());
+    there.close();
+
+    QImage picture(54, 66, QImage::Format_RGB32);
+    picture.fill(QColor(20, 40, 200));
+    picture.setPixelColor(3, 5, Qt::red);
+    const QString path = folder.filePath(name);
+    DebugCapture log;
+    QCOMPARE(::writePng(picture, path), written);
+
+    const QStringList failures = log.messages().filter(QStringLiteral("<!> Cannot save "));
+    if (written) {
+        QCOMPARE(QImage(path, "png").convertToFormat(picture.format()), picture);
+        QCOMPARE(failures, QStringList());
+    } else {
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(failures.constFirst().startsWith(QStringLiteral("<!> Cannot save ") + path));
+        QCOMPARE(log.messages().size(), 1);
+    }
+    // A failure leaves what was there.
+    QFile kept(folder.filePath(QStringLiteral("there.png")));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    if (name != QLatin1String("there.png"))
+        QCOMPARE(kept.readAll(), old);
+}
+
+QTEST_GUILESS_MAIN(TestForecastFile)
+#include "tst_forecastfile.moc"

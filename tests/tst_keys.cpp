@@ -1,0 +1,232 @@
+#include "catalogue.h"
+#include "forecastview.h"
+#include "homefixture.h"
+#include "testsupport.h"
+#include "zoomcontroller.h"
+#include "zoomview.h"
+
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using Shown = ForecastView::Shown;
+using Keys = QList<QKeyCombination>;
+
+void pressKeys(const Keys &keys)
+{
+    for (const QKeyCombination key : keys)
+        HomeFixture::pressKey(key);
+}
+
+// Settled with the picture showing, and a catalogue for the city list.
+bool showsPicture(HomeFixture &home)
+{
+    home.state.citiesData =
+        decodeCatalogue(
+            QByteArray(R"({"cities": [{"name": "Калининград", "row": "339", "col": "241"}]})"))
+            .document;
+    return home.settleShowing(Shown::Picture);
+}
+
+QString dialogClass(const HomeFixture &home)
+{
+    const QWidget *dialog = home.frame()->dialog();
+    return dialog ? QString::fromLatin1(dialog->metaObject()->className()) : QString();
+}
+
+} // namespace
+
+class TestKeys final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(!firstframehold::isHeld()); }
+
+    void closingKeysCloseTheWindowOverAnyDialog_data();
+    void closingKeysCloseTheWindowOverAnyDialog();
+    void f1OpensTheGesturesHelpWhenNoDialogIs_data();
+    void f1OpensTheGesturesHelpWhenNoDialogIs();
+    void pictureKeysWhereverTheFocusIsOnThePage_data();
+    void pictureKeysWhereverTheFocusIsOnThePage();
+    void menuButtonKeepsItsOwnKeys_data();
+    void menuButtonKeepsItsOwnKeys();
+    void pictureKeysDoNothingWithoutAPicture();
+};
+
+void TestKeys::closingKeysCloseTheWindowOverAnyDialog_data()
+{
+    // The keys that open a dialog first, if any, and the one that closes the window.
+    QTest::addColumn<Keys>("before");
+    QTest::addColumn<QKeyCombination>("closing");
+
+    const QKeyCombination ctrlQ(Qt::ControlModifier, Qt::Key_Q);
+    const QKeyCombination ctrlW(Qt::ControlModifier, Qt::Key_W);
+    QTest::newRow("Ctrl+Q on the page") << Keys{} << ctrlQ;
+    QTest::newRow("Ctrl+W on the page") << Keys{} << ctrlW;
+    QTest::newRow("Ctrl+W from the menu button") << Keys{Qt::Key_Tab} << ctrlW;
+    QTest::newRow("Ctrl+Q over the menu") << Keys{Qt::Key_F10} << ctrlQ;
+    QTest::newRow("Ctrl+W over the city list, which takes typed letters")
+        << Keys{Qt::Key_F10, Qt::Key_Return} << ctrlW;
+    QTest::newRow("Ctrl+Q over the legend")
+        << Keys{Qt::Key_F10, Qt::Key_Down, Qt::Key_Return} << ctrlQ;
+    QTest::newRow("Ctrl+W over the gestures help") << Keys{Qt::Key_F1} << ctrlW;
+}
+
+void TestKeys::closingKeysCloseTheWindowOverAnyDialog()
+{
+    QFETCH(Keys, before);
+    QFETCH(QKeyCombination, closing);
+
+    HomeFixture home;
+    QVERIFY(showsPicture(home));
+    pressKeys(before);
+    const bool dialog = !before.isEmpty() && before.constFirst().key() != Qt::Key_Tab;
+    QCOMPARE(home.frame()->dialog() != nullptr, dialog);
+    QVERIFY(home.window.isVisible());
+
+    HomeFixture::pressKey(closing);
+    QVERIFY(!home.window.isVisible());
+}
+
+void TestKeys::f1OpensTheGesturesHelpWhenNoDialogIs_data()
+{
+    QTest::addColumn<Keys>("before");
+    QTest::addColumn<QString>("dialog");
+
+    QTest::newRow("from the picture") << Keys{} << "GesturesHelp";
+    QTest::newRow("from the menu button") << Keys{Qt::Key_Tab} << "GesturesHelp";
+    QTest::newRow("not over the menu") << Keys{Qt::Key_F10} << "MainMenu";
+    QTest::newRow("not over the About box")
+        << Keys{Qt::Key_F10, Qt::Key_Up, Qt::Key_Return} << "AboutDialog";
+    QTest::newRow("again after the help closed")
+        << Keys{Qt::Key_F1, Qt::Key_Escape} << "GesturesHelp";
+}
+
+void TestKeys::f1OpensTheGesturesHelpWhenNoDialogIs()
+{
+    QFETCH(Keys, before);
+    QFETCH(QString, dialog);
+
+    HomeFixture home;
+    QVERIFY(showsPicture(home));
+    pressKeys(before);
+    HomeFixture::pressKey(Qt::Key_F1);
+    QCOMPARE(dialogClass(home), dialog);
+}
+
+void TestKeys::pictureKeysWhereverTheFocusIsOnThePage_data()
+{
+    // Where the keyboard is when the keys come: "picture", "menu button", "legend pane" or
+    // "gestures help" (a dialog over the page).
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<double>("pictureScale");
+    QTest::addColumn<bool>("pictureMoved");
+    QTest::addColumn<double>("legendScale");
+
+    QTest::newRow("+ zooms the picture from the menu button")
+        << "menu button" << Keys{Qt::Key_Plus} << 1.25 << true << 1.0;
+    QTest::newRow("- after + from the menu button comes back")
+        << "menu button" << Keys{Qt::Key_Plus, Qt::Key_Minus} << 1.0 << false << 1.0;
+    QTest::newRow("0 from the menu button returns to the fitted view")
+        << "menu button" << Keys{Qt::Key_Plus, Qt::Key_Plus, Qt::Key_0} << 1.0 << false << 1.0;
+    QTest::newRow("Right from the menu button pans the zoomed picture")
+        << "menu button" << Keys{Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Right} << 1.5625 << true
+        << 1.0;
+    QTest::newRow("arrows from the menu button leave a fitted picture in place")
+        << "menu button" << Keys{Qt::Key_Left, Qt::Key_Up} << 1.0 << false << 1.0;
+    QTest::newRow("+ on the picture itself zooms it once")
+        << "picture" << Keys{Qt::Key_Plus} << 1.25 << true << 1.0;
+    QTest::newRow("0 on the picture itself returns")
+        << "picture" << Keys{Qt::Key_Plus, Qt::Key_0} << 1.0 << false << 1.0;
+    QTest::newRow("+ in the legend pane zooms the legend, not the picture")
+        << "legend pane" << Keys{Qt::Key_Plus} << 1.0 << false << 1.25;
+    QTest::newRow("keys over a dialog leave the picture alone")
+        << "gestures help" << Keys{Qt::Key_Plus, Qt::Key_Right} << 1.0 << false << 1.0;
+}
+
+void TestKeys::pictureKeysWhereverTheFocusIsOnThePage()
+{
+    QFETCH(QString, focus);
+    QFETCH(Keys, keys);
+    QFETCH(double, pictureScale);
+    QFETCH(bool, pictureMoved);
+    QFETCH(double, legendScale);
+
+    HomeFixture home;
+    QVERIFY(showsPicture(home));
+    QVERIFY(home.home().legendPane()->isVisible());
+    if (focus == QLatin1String("menu button")) {
+        HomeFixture::pressKey(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), home.home().menuButton());
+    } else if (focus == QLatin1String("legend pane")) {
+        home.home().legendPane()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), home.home().legendPane());
+    } else if (focus == QLatin1String("gestures help")) {
+        HomeFixture::pressKey(Qt::Key_F1);
+        QCOMPARE(dialogClass(home), QStringLiteral("GesturesHelp"));
+    }
+    QWidget *focused = QApplication::focusWidget();
+    const ZoomController *picture = home.view()->zoomView()->controller();
+    const QPointF fitted = picture->offset();
+    DebugCapture log;
+
+    pressKeys(keys);
+    QVERIFY(qAbs(picture->scale() - pictureScale) < 1e-9);
+    QCOMPARE(picture->offset() != fitted, pictureMoved);
+    QVERIFY(qAbs(home.home().legendPane()->controller()->scale() - legendScale) < 1e-9);
+    // The keyboard stays where it was, and a key step is no swipe.
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QCOMPARE(log.messages().filter(QStringLiteral(">>> ")), QStringList());
+}
+
+void TestKeys::menuButtonKeepsItsOwnKeys_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::newRow("Space") << QKeyCombination(Qt::Key_Space);
+    QTest::newRow("Enter") << QKeyCombination(Qt::Key_Return);
+}
+
+void TestKeys::menuButtonKeepsItsOwnKeys()
+{
+    QFETCH(QKeyCombination, key);
+
+    HomeFixture home;
+    QVERIFY(showsPicture(home));
+    HomeFixture::pressKey(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), home.home().menuButton());
+    const QPointF fitted = home.view()->zoomView()->controller()->offset();
+    HomeFixture::pressKey(key);
+    QTRY_COMPARE(dialogClass(home), QStringLiteral("MainMenu"));
+    QCOMPARE(home.view()->zoomView()->controller()->scale(), 1.0);
+    QCOMPARE(home.view()->zoomView()->controller()->offset(), fitted);
+}
+
+void TestKeys::pictureKeysDoNothingWithoutAPicture()
+{
+    HomeFixture home;
+    QVERIFY(home.settleShowing(Shown::ErrorMark));
+    HomeFixture::pressKey(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), home.home().menuButton());
+    DebugCapture log;
+    const int builds = home.home().buildCount();
+
+    pressKeys({Qt::Key_Plus, Qt::Key_Right, Qt::Key_0, Qt::Key_Minus});
+    QCOMPARE(home.view()->shown(), Shown::ErrorMark);
+    QCOMPARE(home.view()->zoomView(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), home.home().menuButton());
+    QCOMPARE(log.messages().filter(QStringLiteral(">>> ")), QStringList());
+    QCoreApplication::processEvents();
+    QCOMPARE(home.home().buildCount(), builds);
+
+    // Nothing was kept for the picture that comes next: it shows fitted.
+    home.fake.clearFaults();
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_VERIFY(home.view()->hasShownPicture());
+    QCOMPARE(home.view()->zoomView()->controller()->scale(), 1.0);
+}
+
+QTEST_MAIN(TestKeys)
+#include "tst_keys.moc"
