@@ -15,6 +15,10 @@ namespace {
 
 const QByteArray headerEnd = "\r\n\r\n";
 constexpr qsizetype requestLimit = 64 * 1024;
+// A body without end stops by itself after this long, so nothing of a test
+// that has gone wrong keeps a core busy.
+constexpr int endlessLimitMs = 60 * 1000;
+constexpr qsizetype endlessPiece = 64 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -85,6 +89,19 @@ void FakeMeteoService::adopt()
         // Owned by the service, so none outlives it.
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this,
+                [this, socket](QAbstractSocket::SocketError error) {
+                    // A close of our own never comes as this error; a reset by
+                    // the client does too.
+                    if (error != QAbstractSocket::RemoteHostClosedError)
+                        return;
+                    if (socket->property("closedByClient").toBool())
+                        return;
+                    socket->setProperty("closedByClient", true);
+                    ++closesByClient;
+                    const QUrl url = socket->property("url").toUrl();
+                    emit closedByClient(resourceOf(url.path()), url);
+                });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
@@ -227,6 +244,7 @@ void FakeMeteoService::readRequest(QTcpSocket *socket)
     const QList<QByteArray> parts = requestLine.split(' ');
     const QUrl url(baseUrl() + QString::fromLatin1(parts.value(1)));
     const Resource resource = resourceOf(url.path());
+    socket->setProperty("url", url);
     ++counts[resource];
     urls.append(url);
     emit requestReceived(resource, url);
@@ -283,6 +301,22 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
         body = *fault.body;
     if (!fault.contentType.isEmpty())
         contentType = fault.contentType;
+    if (fault.endless != Endless::No || fault.negativeChunkSize) {
+        QByteArray response = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType;
+        if (fault.endless != Endless::Unsized)
+            response += "\r\nTransfer-Encoding: chunked";
+        if (fault.gzipped)
+            response += "\r\nContent-Encoding: gzip";
+        response += "\r\nConnection: close\r\n\r\n";
+        socket->write(response);
+        if (fault.negativeChunkSize) {
+            socket->write("-1\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
+        streamWithoutEnd(socket, fault.endless, fault.gzipped);
+        return;
+    }
     if (hasNoBody(status))
         body.clear();
     else if (status != 200 && !fault.body)
@@ -376,6 +410,48 @@ void FakeMeteoService::stream(QTcpSocket *socket, qint64 bytesLeft)
     // A client that stops reading leaves nothing here to hold.
     connect(socket, &QTcpSocket::disconnected, socket,
             [socket] { socket->setProperty("sending", false); });
+    topUp();
+}
+
+void FakeMeteoService::streamWithoutEnd(QTcpSocket *socket, Endless framing, bool gzipped)
+{
+    socket->setProperty("sending", true);
+    const auto framed = [framing](const QByteArray &bytes) {
+        if (framing != Endless::Chunked)
+            return bytes;
+        return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+    };
+    QByteArray piece;
+    if (gzipped) {
+        // A stored deflate block that is not the last: its header byte, then
+        // its length and the length's complement, little-endian.
+        const quint16 size = quint16(endlessPiece - 1);
+        piece = QByteArray(1, '\0');
+        piece += char(size & 0xff);
+        piece += char(size >> 8);
+        piece += char(~size & 0xff);
+        piece += char((~size >> 8) & 0xff);
+        piece += QByteArray(size, 'x');
+        // The gzip header: magic, deflate, no flags, no time, unknown system.
+        socket->write(framed(QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10)));
+    } else {
+        piece = QByteArray(endlessPiece, 'x');
+    }
+    piece = framed(piece);
+    // Keeps about a megabyte queued, topping it up as the client reads.
+    const auto topUp = [socket, piece] {
+        if (!socket->property("sending").toBool())
+            return;
+        while (socket->bytesToWrite() < 1024 * 1024)
+            socket->write(piece);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    connect(socket, &QTcpSocket::disconnected, socket,
+            [socket] { socket->setProperty("sending", false); });
+    QTimer::singleShot(endlessLimitMs, socket, [socket] {
+        socket->setProperty("sending", false);
+        socket->abort();
+    });
     topUp();
 }
 

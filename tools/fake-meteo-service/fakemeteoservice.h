@@ -27,6 +27,9 @@ public:
     enum class Resource { Page, Picture, Config, Other };
     Q_ENUM(Resource)
 
+    // How a body without end is framed.
+    enum class Endless { No, Chunked, Unsized };
+
     // How one resource answers. The defaults are a healthy service.
     struct Fault
     {
@@ -52,6 +55,14 @@ public:
         // Further header lines, such as "Location: /elsewhere" or
         // "Content-Encoding: gzip".
         QList<QByteArray> headers;
+        // Answers 200 with a body that never ends: 64 KiB pieces as fast as the
+        // client takes them, until the client closes or a minute has passed.
+        Endless endless = Endless::No;
+        // The endless body as a gzip stream of stored blocks, which expand
+        // one to one and so never trip a compression-ratio check.
+        bool gzipped = false;
+        // Sends chunked headers, then a chunk size of -1, and closes.
+        bool negativeChunkSize = false;
     };
 
     explicit FakeMeteoService(QObject *parent = nullptr);
@@ -88,6 +99,8 @@ public:
     int requestCount(Resource resource) const { return counts.value(resource); }
     // Connections taken so far; over TLS each one is a completed handshake.
     int connectionCount() const { return connections; }
+    // Connections that the client closed (not the service).
+    int closedByClientCount() const { return closesByClient; }
     // Answers still being sent, one byte at a time or in streamed chunks.
     int answersInFlight() const;
     QList<QUrl> requestedUrls() const { return urls; }
@@ -99,6 +112,8 @@ signals:
     void requestReceived(FakeMeteoService::Resource resource, const QUrl &url);
     // Headers and body handed to the socket for one answer.
     void answered(FakeMeteoService::Resource resource, const QUrl &url, qint64 bytes);
+    // The client closed a connection; url is its last request, empty when it sent none.
+    void closedByClient(FakeMeteoService::Resource resource, const QUrl &url);
 
 private:
     struct Held
@@ -113,6 +128,7 @@ private:
     void answer(QTcpSocket *socket, const QUrl &url, const Fault &fault);
     void drip(QTcpSocket *socket, const QByteArray &bytes, int intervalMs);
     void stream(QTcpSocket *socket, qint64 bytesLeft);
+    void streamWithoutEnd(QTcpSocket *socket, Endless framing, bool gzipped);
     QByteArray pageBody() const;
     QByteArray pictureBody(const QUrl &url);
 
@@ -120,6 +136,7 @@ private:
     bool secure = false;
     bool keepAlive = false;
     int connections = 0;
+    int closesByClient = 0;
     QString stamp = QStringLiteral("2026121606");
     int pictureWidth = 540;
     int pictureHeight = 660;

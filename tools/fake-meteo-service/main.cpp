@@ -70,8 +70,17 @@ int main(int argc, char *argv[])
                                   "page|picture|config=FILE");
     const QCommandLineOption keepAlive("keep-alive",
                                        "Keep connections open after healthy answers.");
-    parser.addOptions({port, stamp, width, height, config, status, delay, hang, cut, notPicture,
-                       contentType, cutHeaders, drip, bodyBytes, header, body, keepAlive});
+    const QCommandLineOption hold("hold", "Accept the next N requests of a resource, never answer.",
+                                  "page|picture|config=N");
+    const QCommandLineOption endless(
+        "endless", "Answer a resource with a body without end (stops after a minute).",
+        "page|picture|config=chunked|unsized|chunked-gzip|unsized-gzip");
+    const QCommandLineOption negativeChunk(
+        "negative-chunk", "Answer a resource chunked with a chunk size of -1, then close.",
+        "page|picture|config");
+    parser.addOptions({port,   stamp, width,      height,      config,     status,       delay,
+                       hang,   cut,   notPicture, contentType, cutHeaders, drip,         bodyBytes,
+                       header, body,  keepAlive,  hold,        endless,    negativeChunk});
     parser.process(app);
 
     FakeMeteoService service;
@@ -121,10 +130,33 @@ int main(int argc, char *argv[])
     forEachPair(drip, [](auto &fault, const QString &v) { fault.dripMs = v.toInt(); });
     forEachPair(bodyBytes, [](auto &fault, const QString &v) { fault.bodyBytes = v.toLongLong(); });
     forEachPair(header, [](auto &fault, const QString &v) { fault.headers.append(v.toLatin1()); });
+    forEachPair(endless, [](auto &fault, const QString &v) {
+        const QStringList parts = v.split(u'-');
+        if (parts.value(0) == QLatin1String("chunked"))
+            fault.endless = FakeMeteoService::Endless::Chunked;
+        else if (parts.value(0) == QLatin1String("unsized"))
+            fault.endless = FakeMeteoService::Endless::Unsized;
+        else
+            fail(QStringLiteral("bad value for --endless: %1").arg(v));
+        fault.gzipped = parts.value(1) == QLatin1String("gzip");
+    });
+    forEachName(negativeChunk, [](auto &fault) { fault.negativeChunkSize = true; });
     if (parser.isSet(notPicture))
         faults[Resource::Picture].notPicture = true;
     for (auto it = faults.cbegin(); it != faults.cend(); ++it)
         service.setFault(it.key(), it.value());
+    for (const QString &value : parser.values(hold)) {
+        const qsizetype equals = value.indexOf(u'=');
+        const auto resource = resourceNamed(value.left(equals));
+        bool ok = false;
+        const int count = value.mid(equals + 1).toInt(&ok);
+        if (equals < 0 || !resource || !ok || count < 0)
+            fail(QStringLiteral("bad value for --hold: %1").arg(value));
+        FakeMeteoService::Fault held = faults.value(*resource);
+        held.hold = true;
+        for (int i = 0; i < count; ++i)
+            service.pushFault(*resource, held);
+    }
 
     if (!service.listen(quint16(parser.value(port).toUInt())))
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(parser.value(port)));
@@ -140,6 +172,11 @@ int main(int argc, char *argv[])
                      [](Resource, const QUrl &url, qint64 bytes) {
                          std::printf("SENT %lld %s\n", static_cast<long long>(bytes),
                                      qPrintable(url.toString()));
+                         std::fflush(stdout);
+                     });
+    QObject::connect(&service, &FakeMeteoService::closedByClient, &service,
+                     [](Resource, const QUrl &url) {
+                         std::printf("CLOSED %s\n", qPrintable(url.toString()));
                          std::fflush(stdout);
                      });
     return app.exec();
