@@ -88,6 +88,12 @@ ImageCache::~ImageCache() = default;
 
 std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double scale)
 {
+    return resolve(url, scale, http.createHttpClient());
+}
+
+std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double scale,
+                                                   const HttpClient &client)
+{
     const Key key{url, scale};
     if (const auto found = completed.find(key); found != completed.end()) {
         recency.splice(recency.end(), recency, found->position);
@@ -97,7 +103,7 @@ std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double sc
         return *found;
     auto stream = std::make_shared<PictureStream>();
     pending.insert(key, stream);
-    load(key);
+    load(key, client);
     return stream;
 }
 
@@ -113,7 +119,7 @@ void ImageCache::clear()
     totalBytes = 0;
 }
 
-void ImageCache::load(const Key &key)
+void ImageCache::load(const Key &key, const HttpClient &client)
 {
     const QUrl url(key.url);
     const QString scheme = url.scheme().toLower();
@@ -126,7 +132,7 @@ void ImageCache::load(const Key &key)
         });
         return;
     }
-    http.createHttpClient().get(
+    client.get(
         url, this,
         [this, key](const HttpResult &result) {
             if (result.failed) {

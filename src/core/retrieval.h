@@ -59,6 +59,7 @@ public:
                                         qint64 &lastLoadMs);
 
 private:
+    MyHttpOverrides &http;
     MeteoService service;
     AppState &state;
     ImageCache &images;
