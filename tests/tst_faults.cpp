@@ -20,10 +20,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QtEndian>
 
 using namespace std::chrono_literals;
@@ -153,82 +151,6 @@ QByteArray twoFrameGif()
     return gif;
 }
 
-// The process's resident memory, where the system tells it (Linux).
-std::optional<qint64> residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return std::nullopt;
-}
-
-// The highest resident memory seen while it lives, read every few milliseconds.
-class ResidentPeak final
-{
-public:
-    ResidentPeak()
-        : peak(residentBytes())
-    {
-        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
-            if (const auto now = residentBytes(); now && peak)
-                peak = std::max(*peak, *now);
-        });
-        timer.start(5);
-    }
-    std::optional<qint64> bytes() const { return peak; }
-
-private:
-    std::optional<qint64> peak;
-    QTimer timer;
-};
-
-// The fake service in a process of its own, so that it sends as fast as the
-// system takes the bytes, whatever this thread is busy with, as a hostile
-// server would; it reports each connection the client closes.
-class ServiceProcess final
-{
-public:
-    explicit ServiceProcess(const QStringList &faults)
-    {
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] {
-            while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).trimmed();
-                if (port == 0)
-                    port = line.toUShort();
-                else if (line.startsWith(QLatin1String("CLOSED ")))
-                    closed.append(QUrl(line.mid(7)));
-            }
-        });
-        process.start(
-            QCoreApplication::applicationDirPath() + QStringLiteral("/fake-meteo-service"), faults);
-    }
-    ~ServiceProcess()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    ServiceProcess(const ServiceProcess &) = delete;
-    ServiceProcess &operator=(const ServiceProcess &) = delete;
-
-    // Waits for the port it listens on.
-    bool started()
-    {
-        return QTest::qWaitFor([this] { return port != 0; }, 20000);
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-    // The connections the client closed, by their last request.
-    const QList<QUrl> &closedByClient() const { return closed; }
-
-private:
-    QProcess process;
-    quint16 port = 0;
-    QList<QUrl> closed;
-};
-
 // The transport faults, each served to one resource.
 enum class Transport {
     Refused,
@@ -242,7 +164,6 @@ enum class Transport {
     GzipBomb,
     GzipThatExpandsModestly,
     Oversized,
-    NegativeChunkSize,
 };
 
 // How a retrieval or a configuration fetch comes out under a fault.
@@ -300,9 +221,6 @@ Fault faultFor(Transport transport, Resource resource)
         fault.bodyBytes =
             resource == Resource::Picture ? qint64(256) * 1024 * 1024 : 64 * 1024 * 1024;
         break;
-    case Transport::NegativeChunkSize:
-        fault.negativeChunkSize = true;
-        break;
     case Transport::Refused:
     case Transport::NameDoesNotResolve:
         break;
@@ -333,12 +251,6 @@ private slots:
     void pictureTransport();
     void configTransport_data();
     void configTransport();
-    void stalledRequestsHoldBackNoOther_data();
-    void stalledRequestsHoldBackNoOther();
-    void endlessBodyClosesAtTheCap_data();
-    void endlessBodyClosesAtTheCap();
-    void silenceEndsARequest_data();
-    void silenceEndsARequest();
     void secureChannelTrustsOnlyWhatTheFactoryTrusts();
     void secureToPlainRedirectIsNotFollowed();
     void pictures_data();
@@ -579,185 +491,6 @@ void TestFaults::configTransport()
     loadJSONData(http, fake.baseUrl() + u'/', &context, [&](const QString &t) { again = t; });
     QTRY_VERIFY_WITH_TIMEOUT(again.has_value(), 20000);
     QCOMPARE(*again, QString::fromUtf8(document));
-}
-
-void TestFaults::stalledRequestsHoldBackNoOther_data()
-{
-    QTest::addColumn<Resource>("resource");
-    QTest::addColumn<Transport>("transport");
-    QTest::newRow("six pages never answered") << Resource::Page << Transport::NeverAnswered;
-    QTest::newRow("six pages of chunk size -1, closed")
-        << Resource::Page << Transport::NegativeChunkSize;
-    QTest::newRow("six pictures never answered") << Resource::Picture << Transport::NeverAnswered;
-}
-
-// Start-up and five presses of F5 against a stalled service; once it is healthy again, the
-// next refresh and the configuration reach it at once, whatever the stalled ones still wait for.
-void TestFaults::stalledRequestsHoldBackNoOther()
-{
-    QFETCH(Resource, resource);
-    QFETCH(Transport, transport);
-    FakeMeteoService fake;
-    QVERIFY(fake.listen());
-    const QByteArray document = R"({"build": "7"})";
-    fake.setConfigDocument(document);
-    MyHttpOverrides http;
-    Retrievals r(http, fake);
-    constexpr int stalledCount = 6;
-    for (int i = 0; i < stalledCount; ++i)
-        fake.pushFault(resource, faultFor(transport, resource));
-    std::vector<std::shared_ptr<Retrieval>> stalled;
-    for (int i = 0; i < stalledCount; ++i)
-        stalled.push_back(r.start());
-    QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount(resource), stalledCount, 20000);
-
-    const int pages = fake.requestCount(Resource::Page);
-    const auto fresh = Retrievals::finished(r.start(), 5000);
-    QCOMPARE(fake.requestCount(Resource::Page), pages + 1);
-    QVERIFY2(fresh, "the refresh is not held back");
-    QVERIFY(!fresh->failed());
-    QCOMPARE(fresh->width, 540);
-
-    QObject context;
-    std::optional<QString> text;
-    loadJSONData(http, fake.baseUrl() + u'/', &context, [&](const QString &t) { text = t; });
-    QTRY_VERIFY_WITH_TIMEOUT(text.has_value(), 5000);
-    QCOMPARE(*text, QString::fromUtf8(document));
-}
-
-void TestFaults::endlessBodyClosesAtTheCap_data()
-{
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<Resource>("resource");
-    QTest::newRow("page, chunked") << "page=chunked" << Resource::Page;
-    QTest::newRow("page, no length") << "page=unsized" << Resource::Page;
-    QTest::newRow("page, chunked gzip") << "page=chunked-gzip" << Resource::Page;
-    QTest::newRow("picture, chunked") << "picture=chunked" << Resource::Picture;
-    QTest::newRow("picture, no length") << "picture=unsized" << Resource::Picture;
-    QTest::newRow("picture, gzip of no length") << "picture=unsized-gzip" << Resource::Picture;
-    QTest::newRow("configuration, chunked") << "config=chunked" << Resource::Config;
-    QTest::newRow("configuration, no length") << "config=unsized" << Resource::Config;
-}
-
-// A body that never ends fails at its cap: the connection is closed at once and nothing past
-// the cap is held, so memory stays near the cap however long the server would send.
-void TestFaults::endlessBodyClosesAtTheCap()
-{
-    QFETCH(QString, fault);
-    QFETCH(Resource, resource);
-    ServiceProcess service({QStringLiteral("--endless"), fault});
-    QVERIFY2(service.started(), "the fake service starts");
-    MyHttpOverrides http;
-    const qint64 cap = resource == Resource::Picture ? pictureBodyLimit : textBodyLimit;
-    const ResidentPeak peak;
-    const std::optional<qint64> before = peak.bytes();
-
-    DebugCapture log;
-    QElapsedTimer clock;
-    clock.start();
-    QString error;
-    if (resource == Resource::Config) {
-        QObject context;
-        std::optional<QString> text;
-        loadJSONData(http, service.baseUrl() + u'/', &context, [&](const QString &t) { text = t; });
-        // Well before the fetch's own deadline.
-        QTRY_VERIFY_WITH_TIMEOUT(text.has_value(), 10000);
-        QCOMPARE(*text, QStringLiteral("{}"));
-    } else {
-        AppState state;
-        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(service.baseUrl());
-        ImageCache images(http);
-        ForecastRetriever retriever(http, service.baseUrl(), state, images);
-        PageFields page;
-        const auto result = Retrievals::finished(
-            retriever.retrieve(&page, page.forecastPicture, page.lastLoadMs), 10000);
-        QVERIFY2(result, "fails at the cap");
-        QVERIFY(result->failed());
-        error = result->error;
-    }
-    const qint64 failedAt = clock.elapsed();
-    if (resource != Resource::Config) {
-        const QString tooLarge = QStringLiteral("The answer is larger than %1 bytes").arg(cap);
-        QCOMPARE(error, tooLarge);
-        if (resource == Resource::Page)
-            QVERIFY(log.messages().contains(QStringLiteral("<!> Error during HTTP request: ") +
-                                            tooLarge));
-    }
-    const auto closedOf = [&] {
-        int count = 0;
-        for (const QUrl &url : service.closedByClient())
-            count += FakeMeteoService::resourceOf(url.path()) == resource ? 1 : 0;
-        return count;
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(closedOf(), 1, 2000);
-    QVERIFY2(clock.elapsed() - failedAt < 2000, "the connection closes with the failure");
-
-    if (!before || QSysInfo::kernelType() != QLatin1String("linux"))
-        QSKIP("resident memory is read from /proc only");
-    const qint64 grown = *peak.bytes() - *before;
-    QVERIFY2(grown < 4 * cap + 64 * 1024 * 1024,
-             qPrintable(QStringLiteral("grew by %1 MiB").arg(grown / (1024 * 1024))));
-}
-
-void TestFaults::silenceEndsARequest_data()
-{
-    QTest::addColumn<Resource>("resource");
-    QTest::addColumn<Transport>("transport");
-    QTest::addColumn<Outcome>("outcome");
-    QTest::newRow("page accepted, never answered")
-        << Resource::Page << Transport::NeverAnswered << Outcome::Fails;
-    QTest::newRow("page of chunk size -1, closed")
-        << Resource::Page << Transport::NegativeChunkSize << Outcome::Fails;
-    QTest::newRow("page dripping, never cut")
-        << Resource::Page << Transport::DripOfOneByteASecond << Outcome::Pending;
-    QTest::newRow("picture accepted, never answered")
-        << Resource::Picture << Transport::NeverAnswered << Outcome::Fails;
-    QTest::newRow("picture of chunk size -1, closed")
-        << Resource::Picture << Transport::NegativeChunkSize << Outcome::Fails;
-    QTest::newRow("picture dripping, never cut")
-        << Resource::Picture << Transport::DripOfOneByteASecond << Outcome::Pending;
-}
-
-// With the silence limit shortened, a page or picture on which nothing comes fails like a
-// lost connection, by the limit at the latest, while one that keeps coming, however slowly,
-// is left to finish.
-void TestFaults::silenceEndsARequest()
-{
-    QFETCH(Resource, resource);
-    QFETCH(Transport, transport);
-    QFETCH(Outcome, outcome);
-    FakeMeteoService fake;
-    QVERIFY(fake.listen());
-    Fault fault = faultFor(transport, resource);
-    if (transport == Transport::DripOfOneByteASecond)
-        fault.dripMs = 300;
-    fake.setFault(resource, fault);
-    int closed = 0;
-    connect(&fake, &FakeMeteoService::closedByClient, this,
-            [&closed, resource](Resource of) { closed += of == resource ? 1 : 0; });
-    const std::chrono::milliseconds silence = 1000ms;
-    MyHttpOverrides http({}, silence);
-    Retrievals r(http, fake);
-
-    DebugCapture log;
-    QElapsedTimer clock;
-    clock.start();
-    const auto result = Retrievals::finished(r.start(), outcome == Outcome::Pending ? 3000 : 20000);
-    if (outcome == Outcome::Pending) {
-        QVERIFY2(!result, "a transfer that moves is not cut");
-        return;
-    }
-    QVERIFY(result);
-    QVERIFY(result->failed());
-    if (transport == Transport::NeverAnswered)
-        QVERIFY2(clock.elapsed() >= silence.count() - 100, "not before the limit");
-    if (resource == Resource::Page) {
-        QVERIFY2(
-            log.messages().value(1).startsWith(QStringLiteral("<!> Error during HTTP request: ")),
-            qPrintable(log.messages().join(u'\n')));
-    }
-    if (transport == Transport::NeverAnswered)
-        QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 2000);
 }
 
 void TestFaults::secureChannelTrustsOnlyWhatTheFactoryTrusts()

@@ -212,13 +212,11 @@ void TestRetrieval::pageAndPictureShareOneConnection_data()
 {
     QTest::addColumn<bool>("secure");
     QTest::newRow("plain HTTP") << false;
-    QTest::newRow("TLS: one handshake for both") << true;
+    QTest::newRow("TLS: one handshake for them all") << true;
 }
 
-// Against a server that keeps connections open, as the real one does, the
-// picture of a retrieval costs no connection of its own and no TLS handshake
-// either. Each retrieval has its connection, closed once it is over, so a
-// stalled one never holds back the next.
+// Against a server that keeps connections open, as the real one does, a
+// retrieval costs no connection after the first and no TLS handshake either.
 void TestRetrieval::pageAndPictureShareOneConnection()
 {
     QFETCH(bool, secure);
@@ -249,7 +247,7 @@ void TestRetrieval::pageAndPictureShareOneConnection()
         QVERIFY(!result->failed());
         QCOMPARE(fake.requestCount(Resource::Page), retrievals);
         QCOMPARE(fake.requestCount(Resource::Picture), retrievals);
-        QCOMPARE(fake.connectionCount(), retrievals);
+        QCOMPARE(fake.connectionCount(), 1);
     }
 }
 QTEST_MAIN(TestRetrieval)

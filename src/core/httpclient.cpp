@@ -4,16 +4,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QSslCertificate>
 #include <QStringDecoder>
 #include <QTimer>
 
 namespace {
 
 constexpr int maxRedirects = 10;
-// How far Qt's network thread may read ahead of this one.
-constexpr qint64 readAhead = 1024 * 1024;
 
 // Any reply that carries an HTTP status is an answer with that status and its
 // body, whatever the code: Qt reports many statuses (400, 404, 407, 418, 500,
@@ -98,42 +94,13 @@ std::optional<QString> decodeStrict(const QByteArray &body, QStringDecoder decod
 
 } // namespace
 
-// Qt's access manager keeps its connections (at most six to a host) until
-// it goes, whatever their requests are waiting for; so each client has one
-// of its own, let go once nothing holds it. It is owned by the application
-// object too, so one whose request is still out at exit goes before the
-// event loop's machinery does.
-struct HttpClient::Connections
-{
-    Connections() = default;
-    ~Connections()
-    {
-        // Later, never while one of its replies is delivering a signal.
-        if (manager)
-            manager->deleteLater();
-    }
-    Connections(const Connections &) = delete;
-    Connections &operator=(const Connections &) = delete;
-
-    // Made at the first request, so a client that sends none costs nothing.
-    QNetworkAccessManager *get()
-    {
-        if (!manager)
-            manager = new QNetworkAccessManager(QCoreApplication::instance());
-        return manager;
-    }
-
-    QPointer<QNetworkAccessManager> manager;
-};
-
-HttpClient::HttpClient(const QSslConfiguration &tls, std::chrono::milliseconds silenceLimit)
-    : connections(std::make_shared<Connections>())
+HttpClient::HttpClient(QNetworkAccessManager *pool, const QSslConfiguration &tls)
+    : pool(pool)
     , tls(tls)
-    , silenceLimit(silenceLimit)
 {}
 
 void HttpClient::get(const QUrl &url, QObject *context,
-                     std::function<void(const HttpResult &)> done, const HttpLimits &limits) const
+                     std::function<void(const HttpResult &)> done, const HttpLimits &limits)
 {
     const qint64 maxBodyBytes = limits.maxBodyBytes;
     if (!url.isValid() || url.isRelative()) {
@@ -147,10 +114,8 @@ void HttpClient::get(const QUrl &url, QObject *context,
         return;
     }
     QNetworkRequest request(url);
-    const std::chrono::milliseconds silence =
-        limits.transferTimeout.count() > 0 ? limits.transferTimeout : silenceLimit;
-    if (silence.count() > 0)
-        request.setTransferTimeout(int(silence.count()));
+    if (limits.transferTimeout.count() > 0)
+        request.setTransferTimeout(int(limits.transferTimeout.count()));
     request.setSslConfiguration(tls);
     // Redirects to the same or a safer scheme are followed, https to http is
     // not, and a loop ends after a few turns as the 3xx answer it is.
@@ -161,32 +126,19 @@ void HttpClient::get(const QUrl &url, QObject *context,
     // passes this many bytes (10 MiB by default); at the body cap it can never
     // grow past the cap in the first place.
     request.setDecompressedSafetyCheckThreshold(maxBodyBytes);
-    QNetworkReply *reply = connections->get()->get(request);
-    // Unbounded, Qt's network thread reads the socket as fast as the server
-    // sends and queues every piece for this thread: a body without end piled
-    // up faster than the size check could see it, and the network thread,
-    // never out of its reading loop, did not take the abort, so the socket
-    // went on being read. Bounded, it reads no further ahead of us than this,
-    // and the body is taken from the reply as it comes.
-    reply->setReadBufferSize(readAhead);
+    QNetworkReply *reply = pool->get(request);
     // The answer is dropped the moment it is known to be too large: from its
     // announced length, or from the bytes that have come so far.
-    const auto body = std::make_shared<QByteArray>();
     const auto tooLarge = std::make_shared<bool>(false);
-    const auto take = [reply, body, tooLarge, maxBodyBytes] {
+    const auto checkSize = [reply, tooLarge, maxBodyBytes] {
         if (*tooLarge)
             return;
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (!announced.isValid() || announced.toLongLong() <= maxBodyBytes) {
-            // An aborted reply (a timeout) is closed and has nothing more.
-            if (reply->isOpen())
-                body->append(reply->read(maxBodyBytes + 1 - body->size()));
-            if (body->size() <= maxBodyBytes)
-                return;
+        if ((announced.isValid() && announced.toLongLong() > maxBodyBytes) ||
+            reply->bytesAvailable() > maxBodyBytes) {
+            *tooLarge = true;
+            reply->abort();
         }
-        *tooLarge = true;
-        body->clear();
-        reply->abort();
     };
     const auto overdue = std::make_shared<bool>(false);
     if (limits.deadline.count() > 0) {
@@ -197,16 +149,12 @@ void HttpClient::get(const QUrl &url, QObject *context,
             reply->abort();
         });
     }
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    // The connections stay while the reply does, and go with the last of them.
-    QObject::connect(reply, &QObject::destroyed, reply, [held = connections] {});
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, checkSize);
     const QMetaObject::Connection delivery = QObject::connect(
         reply, &QNetworkReply::finished, context,
-        [reply, body, tooLarge, overdue, maxBodyBytes, take, done = std::move(done)] {
+        [reply, tooLarge, overdue, maxBodyBytes, done = std::move(done)] {
             reply->deleteLater();
-            // What is left may still pass the cap.
-            take();
             HttpResult result;
             if (*overdue) {
                 result.failed = true;
@@ -222,7 +170,7 @@ void HttpClient::get(const QUrl &url, QObject *context,
                 result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 result.contentType =
                     reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-                result.body = std::move(*body);
+                result.body = reply->readAll();
             }
             done(result);
         });
@@ -238,17 +186,22 @@ void HttpClient::get(const QUrl &url, QObject *context,
 
 MyHttpOverrides::MyHttpOverrides() = default;
 
-MyHttpOverrides::MyHttpOverrides(const QList<QSslCertificate> &alsoTrusted,
-                                 std::chrono::milliseconds silenceLimit)
-    : silenceLimit(silenceLimit)
+MyHttpOverrides::MyHttpOverrides(const QList<QSslCertificate> &alsoTrusted)
 {
     tls.addCaCertificates(alsoTrusted);
+}
+
+MyHttpOverrides::~MyHttpOverrides()
+{
+    delete connectionPool;
 }
 
 HttpClient MyHttpOverrides::createHttpClient()
 {
     // Ordinary certificate validation: a server must prove who it is.
-    return HttpClient(tls, silenceLimit);
+    if (!connectionPool)
+        connectionPool = new QNetworkAccessManager(QCoreApplication::instance());
+    return HttpClient(connectionPool, tls);
 }
 
 std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &contentType)

@@ -88,12 +88,6 @@ ImageCache::~ImageCache() = default;
 
 std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double scale)
 {
-    return resolve(url, scale, http.createHttpClient());
-}
-
-std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double scale,
-                                                   const HttpClient &client)
-{
     const Key key{url, scale};
     if (const auto found = completed.find(key); found != completed.end()) {
         recency.splice(recency.end(), recency, found->position);
@@ -103,7 +97,7 @@ std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double sc
         return *found;
     auto stream = std::make_shared<PictureStream>();
     pending.insert(key, stream);
-    load(key, client);
+    load(key);
     return stream;
 }
 
@@ -119,7 +113,7 @@ void ImageCache::clear()
     totalBytes = 0;
 }
 
-void ImageCache::load(const Key &key, const HttpClient &client)
+void ImageCache::load(const Key &key)
 {
     const QUrl url(key.url);
     const QString scheme = url.scheme().toLower();
@@ -132,7 +126,7 @@ void ImageCache::load(const Key &key, const HttpClient &client)
         });
         return;
     }
-    client.get(
+    http.createHttpClient().get(
         url, this,
         [this, key](const HttpResult &result) {
             if (result.failed) {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class HttpClient;
 class MyHttpOverrides;
 
 // What one picture load came to.
@@ -84,9 +83,6 @@ public:
     // Only absolute http and https URLs are fetched; anything else fails,
     // so a URL from outside can never read a local file.
     std::shared_ptr<PictureStream> resolve(const QString &url, double scale = 1.0);
-    // The same; a download goes over the given client's connections.
-    std::shared_ptr<PictureStream> resolve(const QString &url, double scale,
-                                           const HttpClient &client);
 
     int count() const { return int(completed.size()); }
     // Loads still in flight.
@@ -115,7 +111,7 @@ private:
         std::list<Key>::iterator position;
     };
 
-    void load(const Key &key, const HttpClient &client);
+    void load(const Key &key);
     // Lets the least recently used picture go when the next one would pass the count, and
     // hands back its pixels when nothing else holds them.
     QImage makeRoom();

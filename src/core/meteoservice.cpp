@@ -54,41 +54,36 @@ QString MeteoService::pageUrl() const
 
 void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutcome &)> done)
 {
-    fetchPage(http.createHttpClient(), context, std::move(done));
-}
-
-void MeteoService::fetchPage(const HttpClient &client, QObject *context,
-                             std::function<void(const PageOutcome &)> done)
-{
     const QString url = pageUrl();
     debugPrintEx(QStringLiteral("-> getPage(mainpage):  ") + url);
-    client.get(QUrl(url), context, [this, done = std::move(done)](const HttpResult &result) {
-        PageOutcome outcome;
-        if (result.failed) {
-            debugPrintEx(QStringLiteral("<!> Error during HTTP request: ") + result.error);
-            outcome.failed = true;
-            outcome.error = result.error;
-            done(outcome);
-            return;
-        }
-        outcome.status = result.status;
-        if (result.status == 200) {
-            const std::optional<QString> body = decodeBody(result.body, result.contentType);
-            if (!body) {
+    http.createHttpClient().get(
+        QUrl(url), context, [this, done = std::move(done)](const HttpResult &result) {
+            PageOutcome outcome;
+            if (result.failed) {
+                debugPrintEx(QStringLiteral("<!> Error during HTTP request: ") + result.error);
                 outcome.failed = true;
-                outcome.error = QStringLiteral("The page's body does not decode as %1")
-                                    .arg(QString::fromLatin1(result.contentType));
+                outcome.error = result.error;
                 done(outcome);
                 return;
             }
-            state.forecastDate = getMeteoJSVarS(*body, QStringLiteral("UM_SYYYY")) +
-                                 getMeteoJSVarS(*body, QStringLiteral("UM_SMM")) +
-                                 getMeteoJSVarS(*body, QStringLiteral("UM_SDD")) +
-                                 getMeteoJSVarS(*body, QStringLiteral("UM_SST"));
-            outcome.pictureUrl = makeURL();
-        }
-        done(outcome);
-    });
+            outcome.status = result.status;
+            if (result.status == 200) {
+                const std::optional<QString> body = decodeBody(result.body, result.contentType);
+                if (!body) {
+                    outcome.failed = true;
+                    outcome.error = QStringLiteral("The page's body does not decode as %1")
+                                        .arg(QString::fromLatin1(result.contentType));
+                    done(outcome);
+                    return;
+                }
+                state.forecastDate = getMeteoJSVarS(*body, QStringLiteral("UM_SYYYY")) +
+                                     getMeteoJSVarS(*body, QStringLiteral("UM_SMM")) +
+                                     getMeteoJSVarS(*body, QStringLiteral("UM_SDD")) +
+                                     getMeteoJSVarS(*body, QStringLiteral("UM_SST"));
+                outcome.pictureUrl = makeURL();
+            }
+            done(outcome);
+        });
 }
 
 QString MeteoService::getMeteoJSVarS(const QString &body, const QString &name)

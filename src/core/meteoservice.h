@@ -8,7 +8,6 @@
 #include <vector>
 
 class AppState;
-class HttpClient;
 class MyHttpOverrides;
 class QObject;
 
@@ -42,9 +41,6 @@ public:
 
     // Fetches the page, records the run stamp and builds the picture URL.
     void fetchPage(QObject *context, std::function<void(const PageOutcome &)> done);
-    // The same over the given client's connections, which the picture may reuse.
-    void fetchPage(const HttpClient &client, QObject *context,
-                   std::function<void(const PageOutcome &)> done);
 
     // The digits of one script variable of the page; empty when the page
     // does not begin with its tag or the variable is not there as digits.

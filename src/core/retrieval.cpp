@@ -2,7 +2,6 @@
 
 #include "appstate.h"
 #include "global.h"
-#include "httpclient.h"
 #include "imagecache.h"
 
 #include <QPointer>
@@ -17,8 +16,7 @@ void Retrieval::finish(const RetrievalResult &result)
 
 ForecastRetriever::ForecastRetriever(MyHttpOverrides &http, QString serviceBaseUrl, AppState &state,
                                      ImageCache &images, Clock clock)
-    : http(http)
-    , service(http, std::move(serviceBaseUrl), state, clock)
+    : service(http, std::move(serviceBaseUrl), state, clock)
     , state(state)
     , images(images)
     , clock(std::move(clock))
@@ -28,14 +26,9 @@ std::shared_ptr<Retrieval>
 ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, qint64 &lastLoadMs)
 {
     auto retrieval = std::make_shared<Retrieval>();
-    // The page and the picture go over one connection of their own, which
-    // closes once both are over and never holds back another retrieval.
-    const HttpClient client = http.createHttpClient();
     // The page's continuation is dropped with its owner.
     service.fetchPage(
-        client, owner,
-        [this, owner, &forecastPicture, &lastLoadMs, retrieval,
-         client](const PageOutcome &outcome) {
+        owner, [this, owner, &forecastPicture, &lastLoadMs, retrieval](const PageOutcome &outcome) {
             if (outcome.failed) {
                 retrieval->finish(RetrievalResult{{}, 0, outcome.error});
                 return;
@@ -49,7 +42,7 @@ ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, 
             // The cache outlives the owner: a late picture must find it gone.
             const QPointer<QObject> alive(owner);
             AppState &shared = state;
-            images.resolve(resolved->url(), resolved->scale(), client)
+            images.resolve(resolved->url(), resolved->scale())
                 ->addListener([alive, &shared, retrieval, resolved](const PictureOutcome &picture) {
                     if (!alive)
                         return;

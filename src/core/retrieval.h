@@ -59,7 +59,6 @@ public:
                                         qint64 &lastLoadMs);
 
 private:
-    MyHttpOverrides &http;
     MeteoService service;
     AppState &state;
     ImageCache &images;
