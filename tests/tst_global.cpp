@@ -45,6 +45,8 @@ private slots:
     void debugStamp();
     void debugPrintExStampsEveryLine();
     void longMessagesAreSplitNotDropped();
+    void loggedValue_data();
+    void loggedValue();
     void loadJSONData_data();
     void loadJSONData();
     void transferTimeoutBelongsToItsRequest();
@@ -96,6 +98,48 @@ void TestGlobal::longMessagesAreSplitNotDropped()
     QVERIFY(log.lines().at(0).endsWith("] first"));
     QCOMPARE(log.lines().at(1), longLine);
     QCOMPARE(log.lines().at(2), QStringLiteral("last"));
+}
+
+void TestGlobal::loggedValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("logged");
+
+    const QString url = QStringLiteral("https://old.meteo.pl/um/metco/mgram_pict.php?ntype=0u"
+                                       "&fdate=2026121606&row=339&col=241&lang=pl&dummy=1");
+    QTest::newRow("an address, unchanged") << url << url;
+    QTest::newRow("Cyrillic and signs, unchanged")
+        << QStringLiteral("Калининград, «центр» №1 \\ ~")
+        << QStringLiteral("Калининград, «центр» №1 \\ ~");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("CR and LF cannot start a forged line")
+        << QStringLiteral("a\r\n[2026-12-16 21:59:05.123] <!> forged")
+        << QStringLiteral("a\\r\\n[2026-12-16 21:59:05.123] <!> forged");
+    QTest::newRow("a tab") << QStringLiteral("a\tb") << QStringLiteral("a\\tb");
+    QTest::newRow("other C0 controls: NUL, bell, escape")
+        << QString::fromUtf16(u"\0\a\x1b[31m", 7) << QStringLiteral("\\x00\\x07\\x1b[31m");
+    QTest::newRow("DEL and C1 controls") << QString::fromUtf16(u"\x7f\x85\x9b\xa0", 4)
+                                         << QString::fromUtf16(u"\\x7f\\x85\\x9b\xa0", 13);
+    QTest::newRow("2000 characters, whole") << QString(2000, u'я') << QString(2000, u'я');
+    QTest::newRow("2001 characters, cut to 2000")
+        << QString(2001, u'a') << QString(2000, u'a') + QStringLiteral("…(2001 characters)");
+    QTest::newRow("4 MB, cut to 2000")
+        << QString(4089012, u'7') << QString(2000, u'7') + QStringLiteral("…(4089012 characters)");
+    QTest::newRow("cut before the controls are escaped")
+        << QString(1999, u'a') + QStringLiteral("\n\n")
+        << QString(1999, u'a') + QStringLiteral("\\n…(2001 characters)");
+    // U+1F525 takes two UTF-16 units; it counts, and is cut, as one character.
+    const QString fire = QString::fromUcs4(U"\U0001F525");
+    QTest::newRow("a character outside the BMP is not split")
+        << QString(1999, u'a') + fire + fire
+        << QString(1999, u'a') + fire + QStringLiteral("…(2001 characters)");
+}
+
+void TestGlobal::loggedValue()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, logged);
+    QCOMPARE(::loggedValue(value), logged);
 }
 
 void TestGlobal::loadJSONData_data()

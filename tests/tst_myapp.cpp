@@ -15,6 +15,8 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QScreen>
@@ -195,6 +197,8 @@ private slots:
     void packageInformationUnavailableStopsTheProcessing();
     void overrideServesFromTheNextPictureUrl();
     void overrideThatIsNoWebAddressReadsNoFile();
+    void overrideOfAnOddShapeIsLoggedAsOneShortLine_data();
+    void overrideOfAnOddShapeIsLoggedAsOneShortLine();
     void noticeWaitsForAFrameAfterThePackageInformation();
 };
 
@@ -514,6 +518,44 @@ void TestMyApp::overrideThatIsNoWebAddressReadsNoFile()
 
     root.app->homePage()->state().markNeedsBuild();
     QTRY_VERIFY(root.forecastView()->shown() == Shown::ErrorMark);
+}
+
+void TestMyApp::overrideOfAnOddShapeIsLoggedAsOneShortLine_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("logged");
+
+    // Port 1 refuses at once: the picture fails without leaving the machine.
+    const QString address = QStringLiteral("http://127.0.0.1:1/");
+    QTest::newRow("CR and LF in the path: no forged line")
+        << address + QStringLiteral("a\r\n[2030-01-01 00:00:00.000] <!> forged")
+        << address + QStringLiteral("a\\r\\n[2030-01-01 00:00:00.000] <!> forged");
+    const QString huge = address + QString(4089012 - address.size(), u'a');
+    QTest::newRow("3.9 MiB: cut to 2000 characters")
+        << huge << huge.left(2000) + QStringLiteral("…(4089012 characters)");
+}
+
+void TestMyApp::overrideOfAnOddShapeIsLoggedAsOneShortLine()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, logged);
+
+    QJsonObject document{{"update_url", "true"}, {"url", url}};
+    Root root(QJsonDocument(document).toJson(QJsonDocument::Compact));
+    QVERIFY(root.ok);
+    DebugCapture log;
+    root.run();
+    QTRY_COMPARE(newUrlLines(log).size(), 1);
+    QVERIFY2(newUrlLines(log).first().size() < 2100,
+             qPrintable(QString::number(newUrlLines(log).first().size())));
+    QCOMPARE(newUrlLines(log).first(), QStringLiteral("New URL: ") + logged);
+    QCOMPARE(root.state.pictureUrlTemplate, url);
+
+    // The next retrieval names the picture the same way.
+    root.app->homePage()->state().markNeedsBuild();
+    QTRY_VERIFY(log.messages().contains(QStringLiteral("-> getPage(forecast):  ") + logged));
+    for (const QString &line : log.lines())
+        QVERIFY2(line.startsWith(u'[') && line.size() < 2200, qPrintable(line.left(200)));
 }
 
 void TestMyApp::noticeWaitsForAFrameAfterThePackageInformation()

@@ -181,6 +181,9 @@ void TestSavedLocation::storedValuesApplyEachByItself_data()
     QTest::newRow("texts as stored, not checked")
         << QByteArray("[General]\ncity=\nrow=abc\ncol=\" 7 \"\n") << QStringList{"", "abc", " 7 "}
         << "_loadPreferences(): , abc,  7 ";
+    QTest::newRow("a line break in a stored city stays inside the line")
+        << QByteArray("[General]\ncity=a\\nb\nrow=339\ncol=241\n")
+        << QStringList{"a\nb", "339", "241"} << "_loadPreferences(): a\\nb, 339, 241";
 }
 
 void TestSavedLocation::storedValuesApplyEachByItself()

@@ -37,6 +37,7 @@ bool writePng(const QImage &picture, const QString &path)
     }
     if (error.isEmpty())
         return true;
-    debugPrintEx(QStringLiteral("<!> Cannot save ") + path + QStringLiteral(": ") + error);
+    debugPrintEx(QStringLiteral("<!> Cannot save ") + loggedValue(path) + QStringLiteral(": ") +
+                 loggedValue(error));
     return false;
 }

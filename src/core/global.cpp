@@ -47,6 +47,38 @@ void debugPrint(const QString &message)
         writeLine(line);
 }
 
+QString loggedValue(QStringView value)
+{
+    // Counted in characters, not in halves of a surrogate pair, so that a cut never splits one.
+    qsizetype characters = 0;
+    qsizetype kept = value.size();
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value.at(i).isLowSurrogate() && i > 0 && value.at(i - 1).isHighSurrogate())
+            continue;
+        if (characters == loggedValueLimit)
+            kept = i;
+        ++characters;
+    }
+    QString logged;
+    logged.reserve(kept);
+    for (const QChar ch : value.first(kept)) {
+        const char16_t unit = ch.unicode();
+        if (unit == u'\r')
+            logged += QStringLiteral("\\r");
+        else if (unit == u'\n')
+            logged += QStringLiteral("\\n");
+        else if (unit == u'\t')
+            logged += QStringLiteral("\\t");
+        else if (unit < 0x20 || (unit >= 0x7f && unit < 0xa0))
+            logged += QStringLiteral("\\x%1").arg(uint(unit), 2, 16, QLatin1Char('0'));
+        else
+            logged += ch;
+    }
+    if (kept < value.size())
+        logged += QStringLiteral("…(%1 characters)").arg(characters);
+    return logged;
+}
+
 void debugPrintEx(const QString &message)
 {
     debugPrint(u'[' + debugStamp(systemClockMicros()) + QStringLiteral("] ") + message);

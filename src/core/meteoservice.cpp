@@ -55,12 +55,13 @@ QString MeteoService::pageUrl() const
 void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutcome &)> done)
 {
     const QString url = pageUrl();
-    debugPrintEx(QStringLiteral("-> getPage(mainpage):  ") + url);
+    debugPrintEx(QStringLiteral("-> getPage(mainpage):  ") + loggedValue(url));
     http.createHttpClient().get(
         QUrl(url), context, [this, done = std::move(done)](const HttpResult &result) {
             PageOutcome outcome;
             if (result.failed) {
-                debugPrintEx(QStringLiteral("<!> Error during HTTP request: ") + result.error);
+                debugPrintEx(QStringLiteral("<!> Error during HTTP request: ") +
+                             loggedValue(result.error));
                 outcome.failed = true;
                 outcome.error = result.error;
                 done(outcome);

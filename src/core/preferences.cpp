@@ -57,7 +57,8 @@ void PreferencesStore::persist()
     // The status keeps the first error: a file that did not parse stays a
     // FormatError after it has been replaced, so only a failed access tells.
     if (settings->status() == QSettings::AccessError)
-        debugPrintEx(QStringLiteral("<!> Cannot save the location to ") + settings->fileName());
+        debugPrintEx(QStringLiteral("<!> Cannot save the location to ") +
+                     loggedValue(settings->fileName()));
 }
 
 Preferences::Preferences(QString folder, QObject *parent)

@@ -37,7 +37,8 @@ ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, 
                 forecastPicture = std::make_shared<NetworkPicture>(outcome.pictureUrl);
                 lastLoadMs = millisOf(clock());
             }
-            debugPrintEx(QStringLiteral("-> getPage(forecast):  ") + outcome.pictureUrl);
+            debugPrintEx(QStringLiteral("-> getPage(forecast):  ") +
+                         loggedValue(outcome.pictureUrl));
             const NetworkPictureRef resolved = forecastPicture;
             // The cache outlives the owner: a late picture must find it gone.
             const QPointer<QObject> alive(owner);

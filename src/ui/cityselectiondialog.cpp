@@ -123,7 +123,7 @@ CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString 
     list->setSpacing(0);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const CityEntry &entry = entries.at(i);
-        debugPrint(QStringLiteral(" List<dynamic> [...] = ") + entry.textForm);
+        debugPrint(QStringLiteral(" List<dynamic> [...] = ") + loggedValue(entry.textForm));
         if (marked < 0 && entry.name == currentCity)
             marked = i;
         auto *button = new CityEntryButton(entry, marked == i, column);

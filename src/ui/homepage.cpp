@@ -346,7 +346,8 @@ void MyHomePageState::loadPreferences()
             appState.gridRow = store->getString(PreferenceKey::Row).value_or(appState.gridRow);
             appState.gridCol = store->getString(PreferenceKey::Col).value_or(appState.gridCol);
             const auto stored = [store](PreferenceKey key) {
-                return store->getString(key).value_or(QStringLiteral("null"));
+                const std::optional<QString> text = store->getString(key);
+                return text ? loggedValue(*text) : QStringLiteral("null");
             };
             debugPrintEx(QStringLiteral("_loadPreferences(): ") + stored(PreferenceKey::City) +
                          QStringLiteral(", ") + stored(PreferenceKey::Row) + QStringLiteral(", ") +
@@ -365,9 +366,9 @@ void MyHomePageState::savePreferences()
         store->setString(PreferenceKey::City, appState.cityName);
         store->setString(PreferenceKey::Row, appState.gridRow);
         store->setString(PreferenceKey::Col, appState.gridCol);
-        debugPrintEx(QStringLiteral("_savePreferences(): ") + appState.cityName +
-                     QStringLiteral(", ") + appState.gridRow + QStringLiteral(", ") +
-                     appState.gridCol);
+        debugPrintEx(QStringLiteral("_savePreferences(): ") + loggedValue(appState.cityName) +
+                     QStringLiteral(", ") + loggedValue(appState.gridRow) + QStringLiteral(", ") +
+                     loggedValue(appState.gridCol));
     });
 }
 

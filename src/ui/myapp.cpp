@@ -101,7 +101,8 @@ void MyApp::loadCatalogue()
     readAsset(catalogueKey, this, [this](const std::optional<QByteArray> &bytes) {
         CatalogueReading reading = decodeCatalogue(bytes);
         if (!reading.document) {
-            debugPrintEx(QStringLiteral("<!> Cannot load %1: %2").arg(catalogueKey, reading.error));
+            debugPrintEx(QStringLiteral("<!> Cannot load %1: %2")
+                             .arg(catalogueKey, loggedValue(reading.error)));
             return;
         }
         state.citiesData = std::move(reading.document);
@@ -126,7 +127,7 @@ void MyApp::packageInfoArrived(const QJsonObject &config, const AppInfo &info)
     // ones already past that point keep the built-in address.
     if (const std::optional<QString> url = pictureUrlOverride(config)) {
         state.pictureUrlTemplate = *url;
-        debugPrintEx(QStringLiteral("New URL: ") + *url);
+        debugPrintEx(QStringLiteral("New URL: ") + loggedValue(*url));
     }
     runAfterNextFrame(mainWindow.get(), this, [this, config, installed = info.buildNumber] {
         checkForUpdate(config, installed);
