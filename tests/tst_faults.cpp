@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "catalogue.h"
 #include "cityorder.h"
+#include "deeppng.h"
 #include "fakemeteoservice.h"
 #include "global.h"
 #include "httpclient.h"
@@ -94,21 +95,6 @@ QByteArray pngOfSize(int width, int height)
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     return pngOf(image);
-}
-
-quint32 crc32Of(const QByteArray &bytes)
-{
-    quint32 table[256];
-    for (quint32 i = 0; i < 256; ++i) {
-        quint32 c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes)
-        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
 }
 
 // A gzip member around Qt's deflate stream.
@@ -573,6 +559,11 @@ void TestFaults::pictures_data()
     const quint32 headerCrc = crc32Of(huge.mid(12, 17));
     qToBigEndian<quint32>(headerCrc, huge.data() + 29);
     QTest::newRow("PNG header claims 100000 x 100000") << huge << 0 << QColor();
+    // 64 MiB at four bytes a pixel, but eight bytes a pixel decoded: 128 MiB.
+    QTest::newRow("PNG of 16 bits a channel, 4096 x 4096")
+        << deepBlankPng(QSize(4096, 4096)) << 0 << QColor();
+    QTest::newRow("PNG of 16 bits a channel, 540 x 660, read")
+        << deepBlankPng(QSize(540, 660)) << 540 << QColor(Qt::transparent);
     QTest::newRow("1 x 1") << pngOfSize(1, 1) << 1 << QColor(Qt::transparent);
     QTest::newRow("10 x 130 of a missing run")
         << pngOfSize(10, 130) << 10 << QColor(Qt::transparent);

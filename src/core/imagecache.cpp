@@ -8,6 +8,19 @@
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+
+namespace {
+
+// What a picture of that size takes decoded to the format its header names, or converted to the
+// four bytes a pixel it is kept in: a format the header does not name counts as those four.
+qint64 decodedBytes(QSize size, QImage::Format format)
+{
+    const qint64 bits = std::max<qint64>(QImage::toPixelFormat(format).bitsPerPixel(), 32);
+    return qint64(size.width()) * size.height() * bits / 8;
+}
+
+} // namespace
 
 PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
 {
@@ -18,7 +31,7 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
     const QSize size = reader.size();
     if (!size.isValid())
         return {{}, QStringLiteral("The answer is not a picture")};
-    if (qint64(size.width()) * size.height() * 4 > pictureAllocationLimit)
+    if (decodedBytes(size, reader.imageFormat()) > pictureAllocationLimit)
         return {{},
                 QStringLiteral("The picture is too large: %1 x %2")
                     .arg(size.width())

@@ -45,10 +45,12 @@ private:
     int nextId = 0;
 };
 
-// The most memory one decoded picture may take, at four bytes a pixel: the
-// service's meteogram takes about 1.5 MB. A picture whose header claims more
-// (or does not tell its size) is refused before anything is allocated for it,
-// whatever limit Qt's image reader would apply on its own.
+// The most memory one decoded picture may take: the service's meteogram takes
+// about 1.5 MB. It is counted at the bytes a pixel of the format the picture
+// decodes to (eight for a PNG of 16 bits a channel) or of the four-byte one it
+// is kept in, whichever is more. A picture whose header claims more (or does
+// not tell its size) is refused before anything is allocated for it, whatever
+// limit Qt's image reader would apply on its own.
 inline constexpr qint64 pictureAllocationLimit = 64 * 1024 * 1024;
 
 // The bytes of a downloaded picture as an image ready to paint (its first

@@ -1,3 +1,4 @@
+#include "deeppng.h"
 #include "fakemeteoservice.h"
 
 #include <QCommandLineParser>
@@ -68,6 +69,10 @@ int main(int argc, char *argv[])
                                     "page|picture|config=LINE");
     const QCommandLineOption body("body", "Answer a resource with the bytes of a file.",
                                   "page|picture|config=FILE");
+    const QCommandLineOption deepPicture(
+        "deep-picture",
+        "Answer the picture with a blank PNG of 16 bits a channel: 8 bytes a pixel decoded.",
+        "WIDTHxHEIGHT");
     const QCommandLineOption keepAlive("keep-alive",
                                        "Keep connections open after healthy answers.");
     const QCommandLineOption hold("hold", "Accept the next N requests of a resource, never answer.",
@@ -78,9 +83,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption negativeChunk(
         "negative-chunk", "Answer a resource chunked with a chunk size of -1, then close.",
         "page|picture|config");
-    parser.addOptions({port,   stamp, width,      height,      config,     status,       delay,
-                       hang,   cut,   notPicture, contentType, cutHeaders, drip,         bodyBytes,
-                       header, body,  keepAlive,  hold,        endless,    negativeChunk});
+    parser.addOptions({port,  stamp,     width,        height,     config,      status,
+                       delay, hang,      cut,          notPicture, contentType, cutHeaders,
+                       drip,  bodyBytes, header,       body,       deepPicture, keepAlive,
+                       hold,  endless,   negativeChunk});
     parser.process(app);
 
     FakeMeteoService service;
@@ -143,6 +149,16 @@ int main(int argc, char *argv[])
     forEachName(negativeChunk, [](auto &fault) { fault.negativeChunkSize = true; });
     if (parser.isSet(notPicture))
         faults[Resource::Picture].notPicture = true;
+    if (parser.isSet(deepPicture)) {
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$"))
+                .match(parser.value(deepPicture));
+        if (!size.hasMatch())
+            fail(QStringLiteral("--deep-picture takes WIDTHxHEIGHT, each up to 99999"));
+        faults[Resource::Picture].body =
+            deepBlankPng(QSize(size.captured(1).toInt(), size.captured(2).toInt()));
+        faults[Resource::Picture].contentType = "image/png";
+    }
     for (auto it = faults.cbegin(); it != faults.cend(); ++it)
         service.setFault(it.key(), it.value());
     for (const QString &value : parser.values(hold)) {
