@@ -1,8 +1,10 @@
+#include "initexts.h"
 #include "preferences.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,7 +61,12 @@ private slots:
     void storeThatCannotBeOpened();
     void unparsableFileIsReadAsFarAsItGoesThenReplaced();
     void aSaveReplacesTheFileWholeOnTheNextTurn();
-    void aFailedWriteIsLogged();
+    void eachSaveSaysWhetherItFailed_data();
+    void eachSaveSaysWhetherItFailed();
+    void readsTheTextsQSettingsReads_data();
+    void readsTheTextsQSettingsReads();
+    void writesTheFileQSettingsWrites_data();
+    void writesTheFileQSettingsWrites();
 };
 
 void TestPreferences::requestsComeLaterAndShareOneStore()
@@ -255,22 +262,165 @@ void TestPreferences::aSaveReplacesTheFileWholeOnTheNextTurn()
 #endif
 }
 
-void TestPreferences::aFailedWriteIsLogged()
+void TestPreferences::eachSaveSaysWhetherItFailed_data()
 {
+    QTest::addColumn<QByteArray>("file");
+    // Whether the folder can be written, save after save.
+    QTest::addColumn<QList<bool>>("failing");
+
+    QTest::newRow("one failed save") << QByteArray() << QList<bool>{true};
+    QTest::newRow("a failed save, then one that is written: only the first logged")
+        << QByteArray() << QList<bool>{true, false, false};
+    QTest::newRow("a save that is written, then a failed one")
+        << QByteArray() << QList<bool>{false, true};
+    QTest::newRow("a file that did not parse, then a failed save: logged")
+        << QByteArray("city=Гусев\n[broken\nnot a pair\n") << QList<bool>{true};
+}
+
+void TestPreferences::eachSaveSaysWhetherItFailed()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<bool>, failing);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/meteogram");
     Preferences preferences(folder);
+    if (!file.isEmpty()) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(preferences.filePath(), file));
+    }
     const std::optional<PreferencesStore *> store = opened(preferences);
     QVERIFY(store && *store);
-    // The folder cannot be made any more.
-    QVERIFY(writeFile(folder, "not a folder"));
-    DebugCapture log;
-    (*store)->setString(PreferenceKey::City, QStringLiteral("Гусев"));
-    QTRY_COMPARE(log.messages(),
-                 QStringList{"<!> Cannot save the location to " + preferences.filePath()});
-    // The value stays in effect for the rest of the run.
-    QCOMPARE((*store)->getString(PreferenceKey::City), QStringLiteral("Гусев"));
+    for (qsizetype save = 0; save < failing.size(); ++save) {
+        // A file where the folder should be: the folder cannot be made.
+        if (failing.at(save)) {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(writeFile(folder, "not a folder"));
+        } else if (QFileInfo(folder).isFile()) {
+            QVERIFY(QFile::remove(folder));
+        }
+        DebugCapture log;
+        const QString city = QStringLiteral("Город %1").arg(save);
+        (*store)->setString(PreferenceKey::City, city);
+        if (failing.at(save)) {
+            QTRY_COMPARE(log.messages(),
+                         QStringList{"<!> Cannot save the location to " + preferences.filePath()});
+        } else {
+            QTRY_COMPARE(nextRunReads(folder, PreferenceKey::City), city);
+            QCOMPARE(log.messages(), QStringList());
+        }
+        // The value stays in effect for the rest of the run.
+        QCOMPARE((*store)->getString(PreferenceKey::City), city);
+    }
+}
+
+// Files that earlier versions of the program wrote through QSettings, and files edited by
+// hand: each is read as QSettings reads it.
+void TestPreferences::readsTheTextsQSettingsReads_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+
+    QTest::newRow("as QSettings writes it")
+        << QByteArray("[General]\ncity=\\x41\xd0\x93\xd1\x83\ncol=241\nrow=339\n");
+    QTest::newRow("before any section") << QByteArray("city=A\nrow=1\n");
+    QTest::newRow("[general] in lower case") << QByteArray("[general]\ncity=A\n");
+    QTest::newRow("keys of other sections left out")
+        << QByteArray("[Other]\ncity=B\n[General]\nrow=1\n[%General]\ncol=2\n");
+    QTest::newRow("a section without its bracket") << QByteArray("[General\ncity=A\n");
+    QTest::newRow("a key given twice: the last")
+        << QByteArray("city=A\ncity=B\n[Other]\ncity=X\n[General]\ncity=C\n");
+    QTest::newRow("a list, and a comma inside quotes")
+        << QByteArray("city=a, b\nrow=\"a, b\"\ncol=a,\n");
+    QTest::newRow("a list given after a text") << QByteArray("city=A\ncity=a,b\n");
+    QTest::newRow("typed values") << QByteArray(
+        "city=@ByteArray(x)\nrow=@Invalid()\ncol=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n"
+        "other=@DateTime(x)\n");
+    QTest::newRow("geometry, and what only looks like it") << QByteArray(
+        "city=@Rect(1 2 3 4)\nrow=@Size(1 2 3)\ncol=@Point()\nother=@Rect(1)2 3 4)\n");
+    QTest::newRow("@String, a doubled @ and a lone one")
+        << QByteArray("city=@String(x)\nrow=@@Variant(1)\ncol=@other\nother=@Size(1 2\n");
+    QTest::newRow("quotes and blanks")
+        << QByteArray("city=  a b  \nrow=\" a \" \ncol=\"a\"b\" c\" \t\nother=\"open\n");
+    QTest::newRow("escapes") << QByteArray(
+        "city=\\a\\b\\f\\n\\r\\t\\v\\\"\\?\\'\\\\\nrow=\\x41\\x4a2g\\101\\0\\x\n"
+        "col=\\q\\x\\xffff1\n");
+    QTest::newRow("blanks written by an escape stay")
+        << QByteArray("city=a\\t \\x20  \nrow=a \\x\ncol=ab  \\");
+    QTest::newRow("a line that goes on after a backslash")
+        << QByteArray("city=a\\\nb\nrow=c\\\r\nd\ncol=e\\\n\rf\n");
+    QTest::newRow("a line break inside quotes") << QByteArray("city=\"a\nb\"\nrow=1\n");
+    QTest::newRow("comments") << QByteArray(
+        "; note\ncity=a;b\nrow=\"a;b\"\n  ; indented\ncol=c ; after\n");
+    QTest::newRow("a byte order mark and CR LF") << QByteArray("\xef\xbb\xbf"
+                                                               "city=A\r\nrow=1\r\n");
+    QTest::newRow("escaped keys") << QByteArray(
+        "%63ity=A\n%U0072ow=1\nco\\l=2\n%6=3\n%zz=4\n%U00=5\n");
+    QTest::newRow("lines without a value, and an empty key") << QByteArray("city\nrow=1\n=x\n  \n");
+    QTest::newRow("blanks around the key and the value") << QByteArray("  city \t=  A\n");
+    QTest::newRow("a key of a group") << QByteArray("city\\name=x\nrow/x=1\n");
+    QTest::newRow("= inside the value") << QByteArray("city=a=b\nrow=\"=\"=\n");
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("city=\xff\xfe\nrow=a\xd0\n");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestPreferences::readsTheTextsQSettingsReads()
+{
+    QFETCH(QByteArray, ini);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("location.ini"));
+    QVERIFY(writeFile(path, ini));
+    const QSettings settings(path, QSettings::IniFormat);
+    QMap<QString, QString> expected;
+    for (const QString &key : settings.childKeys()) {
+        const QVariant value = settings.value(key);
+        if (value.typeId() == QMetaType::QString)
+            expected.insert(key, value.toString());
+    }
+    QCOMPARE(readIniTexts(ini), expected);
+}
+
+void TestPreferences::writesTheFileQSettingsWrites_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("digits") << "339";
+    QTest::newRow("Cyrillic") << "Калининград";
+    QTest::newRow("a comma") << "Ростов-на-Дону, центр";
+    QTest::newRow("INI's own signs") << R"(=;#[x]"\ %)";
+    QTest::newRow("QSettings' type markers") << "@Variant(1)";
+    QTest::newRow("a doubled @") << "@@x";
+    QTest::newRow("blanks at both ends") << "  Светлый ";
+    QTest::newRow("empty text") << "";
+    QTest::newRow("line breaks and a tab") << "a\nb\r\tc";
+    QTest::newRow("NUL and a control before hex digits") << QString::fromUtf16(u"\0"
+                                                                               "1a\x01"
+                                                                               "f\x7f"
+                                                                               "g",
+                                                                               7);
+    QTest::newRow("outside the BMP") << QString::fromUcs4(U"\U0001F525 огонь");
+}
+
+void TestPreferences::writesTheFileQSettingsWrites()
+{
+    QFETCH(QString, value);
+
+    const QMap<QString, QString> texts = {{QStringLiteral("city"), value},
+                                          {QStringLiteral("row"), QStringLiteral("339")},
+                                          {QStringLiteral("col"), QStringLiteral("241")}};
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("location.ini"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+    const QByteArray written = writeIniTexts(texts);
+    QCOMPARE(written, readFile(path));
+    QCOMPARE(readIniTexts(written), texts);
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

@@ -1,10 +1,13 @@
 #include "preferences.h"
 
 #include "global.h"
+#include "initexts.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSettings>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -24,26 +27,27 @@ QString keyName(PreferenceKey key)
 
 } // namespace
 
-PreferencesStore::PreferencesStore(std::unique_ptr<QSettings> settings, QObject *parent)
+PreferencesStore::PreferencesStore(QString folder, QString path, QMap<QString, QString> texts,
+                                   QObject *parent)
     : QObject(parent)
-    , settings(std::move(settings))
+    , folder(std::move(folder))
+    , path(std::move(path))
+    , texts(std::move(texts))
 {}
 
 PreferencesStore::~PreferencesStore() = default;
 
 std::optional<QString> PreferencesStore::getString(PreferenceKey key) const
 {
-    // An INI file gives back a list for "a, b" and other types for
-    // "@Variant(...)"; only a text is a stored location.
-    const QVariant value = settings->value(keyName(key));
-    if (value.typeId() != QMetaType::QString)
+    const auto found = texts.constFind(keyName(key));
+    if (found == texts.cend())
         return std::nullopt;
-    return value.toString();
+    return *found;
 }
 
 void PreferencesStore::setString(PreferenceKey key, const QString &value)
 {
-    settings->setValue(keyName(key), value);
+    texts.insert(keyName(key), value);
     if (persistScheduled)
         return;
     persistScheduled = true;
@@ -53,12 +57,25 @@ void PreferencesStore::setString(PreferenceKey key, const QString &value)
 void PreferencesStore::persist()
 {
     persistScheduled = false;
-    settings->sync();
-    // The status keeps the first error: a file that did not parse stays a
-    // FormatError after it has been replaced, so only a failed access tells.
-    if (settings->status() == QSettings::AccessError)
-        debugPrintEx(QStringLiteral("<!> Cannot save the location to ") +
-                     loggedValue(settings->fileName()));
+    if (!write())
+        debugPrintEx(QStringLiteral("<!> Cannot save the location to ") + loggedValue(path));
+}
+
+bool PreferencesStore::write() const
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    // A new file is written beside the old one and renamed over it, so a crash mid-write leaves
+    // the old file whole; never the old file rewritten in place.
+    QSaveFile file(path);
+    const QByteArray ini = writeIniTexts(texts);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(ini) != ini.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 Preferences::Preferences(QString folder, QObject *parent)
@@ -84,15 +101,14 @@ PreferencesStore *Preferences::open()
     const QFileInfo folderInfo(folder);
     if (folderInfo.exists() && !folderInfo.isDir())
         return nullptr;
-    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    // QSettings writes a new file beside the old one and renames it over
-    // it, so a crash mid-write leaves the old file whole. Never let it fall
-    // back to rewriting the file in place.
-    settings->setAtomicSyncRequired(true);
-    // A file that does not parse is still read as far as it goes, and the
-    // next save replaces it; only one that cannot be read at all fails.
-    if (settings->status() == QSettings::AccessError)
-        return nullptr;
-    store = new PreferencesStore(std::move(settings), this);
+    QByteArray ini;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        ini = file.readAll();
+    }
+    // A file that does not parse is still read as far as it goes, and the next save replaces it.
+    store = new PreferencesStore(folder, path, readIniTexts(ini), this);
     return store;
 }

@@ -1,12 +1,10 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QSettings;
 
 // The three entries of the saved location.
 enum class PreferenceKey { City, Row, Col };
@@ -26,16 +24,22 @@ public:
 
     // Stores the text. Everything stored during one turn of the event loop
     // reaches the file together on the next turn, in one replacement of
-    // the whole file; nobody waits for it.
+    // the whole file; nobody waits for it. A save that fails is logged,
+    // each by itself.
     void setString(PreferenceKey key, const QString &value);
 
 private:
     friend class Preferences;
-    PreferencesStore(std::unique_ptr<QSettings> settings, QObject *parent);
+    PreferencesStore(QString folder, QString path, QMap<QString, QString> texts, QObject *parent);
 
     void persist();
+    // Whether this save replaced the file.
+    bool write() const;
 
-    std::unique_ptr<QSettings> settings;
+    const QString folder;
+    const QString path;
+    // Every text of the file's top section, the location's and any other.
+    QMap<QString, QString> texts;
     bool persistScheduled = false;
 };
 
