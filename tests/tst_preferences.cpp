@@ -3,11 +3,22 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -44,6 +55,46 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What can stand where the store's file is.
+enum class Occupant { FolderIsAFile, Folder, Fifo, JustPastTheLimit, HundredMegabytes };
+
+#ifdef Q_OS_UNIX
+// Writes to nothing, but once it gives up waiting it opens the FIFO for writing, which lets a
+// reader stuck in opening it go on: a store that waits for a writer then fails its test rather
+// than holding it for good.
+class FifoRelease final
+{
+public:
+    explicit FifoRelease(const QString &path)
+        : thread([this, path = QFile::encodeName(path)] {
+            std::unique_lock lock(mutex);
+            if (condition.wait_for(lock, std::chrono::seconds(5), [this] { return stopped; }))
+                return;
+            const int descriptor = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (descriptor >= 0)
+                ::close(descriptor);
+        })
+    {}
+    ~FifoRelease()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+        }
+        condition.notify_one();
+        thread.join();
+    }
+    FifoRelease(const FifoRelease &) = delete;
+    FifoRelease &operator=(const FifoRelease &) = delete;
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool stopped = false;
+    std::thread thread;
+};
+#endif
+
 } // namespace
 
 class TestPreferences final : public QObject
@@ -59,6 +110,7 @@ private slots:
     void otherTypesCountAsMissing();
     void storeThatCannotBeOpened_data();
     void storeThatCannotBeOpened();
+    void aFileOfTheLimitIsRead();
     void unparsableFileIsReadAsFarAsItGoesThenReplaced();
     void aSaveReplacesTheFileWholeOnTheNextTurn();
     void eachSaveSaysWhetherItFailed_data();
@@ -184,28 +236,87 @@ void TestPreferences::otherTypesCountAsMissing()
 
 void TestPreferences::storeThatCannotBeOpened_data()
 {
-    QTest::addColumn<bool>("folderIsAFile");
-    QTest::newRow("the folder's name taken by a file") << true;
-    QTest::newRow("the file's name taken by a folder") << false;
+    QTest::addColumn<Occupant>("occupant");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("the folder's name taken by a file")
+        << Occupant::FolderIsAFile << "its folder's name is taken by a file";
+    QTest::newRow("the file's name taken by a folder")
+        << Occupant::Folder << "it is a folder, not a file";
+    QTest::newRow("a FIFO, refused without waiting for a writer")
+        << Occupant::Fifo << "it is not a regular file";
+    QTest::newRow("one byte past 64 KiB")
+        << Occupant::JustPastTheLimit << "it holds more than 65536 bytes";
+    QTest::newRow("100 MB, refused without being read")
+        << Occupant::HundredMegabytes << "it holds more than 65536 bytes";
 }
 
 void TestPreferences::storeThatCannotBeOpened()
 {
-    QFETCH(bool, folderIsAFile);
+    QFETCH(Occupant, occupant);
+    QFETCH(QString, problem);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/meteogram");
     Preferences preferences(folder);
-    if (folderIsAFile)
+    if (occupant == Occupant::FolderIsAFile)
         QVERIFY(writeFile(folder, "not a folder"));
     else
+        QVERIFY(QDir().mkpath(folder));
+    const QByteArray location = "[General]\ncity=Гусев\nrow=339\ncol=267\n";
+    switch (occupant) {
+    case Occupant::FolderIsAFile:
+        break;
+    case Occupant::Folder:
         QVERIFY(QDir().mkpath(preferences.filePath()));
+        break;
+    case Occupant::Fifo:
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(preferences.filePath()).constData(), 0600), 0);
+        break;
+#else
+        QSKIP("No FIFOs here");
+#endif
+    case Occupant::JustPastTheLimit:
+        QVERIFY(writeFile(preferences.filePath(),
+                          location + QByteArray(preferencesFileLimit + 1 - location.size(), ';')));
+        break;
+    case Occupant::HundredMegabytes: {
+        QFile file(preferences.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(location) == location.size());
+        QVERIFY(file.resize(100 * 1024 * 1024));
+        break;
+    }
+    }
+
     DebugCapture log;
-    const std::optional<PreferencesStore *> store = opened(preferences);
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<PreferencesStore *> store;
+    {
+#ifdef Q_OS_UNIX
+        const FifoRelease release(preferences.filePath());
+#endif
+        store = opened(preferences);
+    }
     QVERIFY(store.has_value());
     QCOMPARE(*store, nullptr);
-    QVERIFY(log.lines().isEmpty());
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(log.messages(), QStringList{"<!> Cannot read the location from " +
+                                         preferences.filePath() + ": " + problem});
+}
+
+void TestPreferences::aFileOfTheLimitIsRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Preferences preferences(dir.path());
+    const QByteArray location = "[General]\ncity=Гусев\nrow=339\ncol=267\n";
+    QVERIFY(writeFile(preferences.filePath(),
+                      location + QByteArray(preferencesFileLimit - location.size(), ';')));
+    QCOMPARE(nextRunReads(dir.path(), PreferenceKey::City), QStringLiteral("Гусев"));
+    QCOMPARE(nextRunReads(dir.path(), PreferenceKey::Col), QStringLiteral("267"));
 }
 
 void TestPreferences::unparsableFileIsReadAsFarAsItGoesThenReplaced()

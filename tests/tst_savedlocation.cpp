@@ -284,7 +284,10 @@ void TestSavedLocation::storeThatCannotBeOpenedChangesNothing()
     QCOMPARE(run.header(), headerPrefix + gusev.name);
     QCoreApplication::processEvents();
     QVERIFY(run.messages("_savePreferences").isEmpty());
-    QVERIFY(run.messages("<!>").isEmpty());
+    // Only the store says that it could not be opened.
+    QCOMPARE(run.messages("<!>"),
+             QStringList{"<!> Cannot read the location from " + run.preferences.filePath() +
+                         ": its folder's name is taken by a file"});
 }
 
 void TestSavedLocation::aChoiceThatCannotBeWrittenStillTakesEffect_data()

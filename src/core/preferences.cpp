@@ -2,9 +2,9 @@
 
 #include "global.h"
 #include "initexts.h"
+#include "regularfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
@@ -98,17 +98,20 @@ PreferencesStore *Preferences::open()
     if (opened)
         return store;
     opened = true;
-    const QFileInfo folderInfo(folder);
-    if (folderInfo.exists() && !folderInfo.isDir())
+    RegularFileReading reading;
+    if (const QFileInfo folderInfo(folder); folderInfo.exists() && !folderInfo.isDir()) {
+        reading.outcome = RegularFileReading::Outcome::Refused;
+        reading.problem = QStringLiteral("its folder's name is taken by a file");
+    } else {
+        reading = readRegularFile(path, preferencesFileLimit);
+    }
+    if (reading.outcome == RegularFileReading::Outcome::Refused) {
+        // The program goes on with the location it has, and saves nothing this run.
+        debugPrintEx(QStringLiteral("<!> Cannot read the location from ") + loggedValue(path) +
+                     QStringLiteral(": ") + reading.problem);
         return nullptr;
-    QByteArray ini;
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
-        ini = file.readAll();
     }
     // A file that does not parse is still read as far as it goes, and the next save replaces it.
-    store = new PreferencesStore(folder, path, readIniTexts(ini), this);
+    store = new PreferencesStore(folder, path, readIniTexts(reading.bytes), this);
     return store;
 }

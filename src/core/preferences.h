@@ -9,6 +9,10 @@
 // The three entries of the saved location.
 enum class PreferenceKey { City, Row, Col };
 
+// The most of the store's file that is read: the location takes a hundred bytes or so, and a
+// larger file is not one this program wrote.
+inline constexpr qint64 preferencesFileLimit = 64 * 1024;
+
 // The opened store: texts under the location's keys, in an INI file.
 class PreferencesStore final : public QObject
 {
@@ -59,8 +63,11 @@ public:
 
     // Hands over the store on a later turn of the event loop, never during
     // the call, and only while the context lives. The first request opens
-    // it; later ones get the same store. nullptr when it cannot be opened:
-    // its file cannot be read, or its folder's name is taken by a file.
+    // it; later ones get the same store. nullptr when it cannot be opened,
+    // with one "<!> " line that says why: its file is not a regular file
+    // (a folder, a FIFO), is larger than preferencesFileLimit or cannot be
+    // read, or its folder's name is taken by a file. A missing file is an
+    // empty store.
     void request(QObject *context, std::function<void(PreferencesStore *store)> done);
 
 private:

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What reading a small local file came to.
+struct RegularFileReading
+{
+    enum class Outcome { Read, Missing, Refused };
+
+    Outcome outcome = Outcome::Missing;
+    // What was read, when it was.
+    QByteArray bytes;
+    // Why it was refused, as a diagnostic line says it: "it is a folder, not a file".
+    QString problem;
+};
+
+// Reads the file at path, but only a regular file of at most limit bytes. Anything else is
+// refused before a byte of it is read: a folder, a FIFO (which would hold the thread until
+// something wrote to it), a device, a socket, a larger file. Never blocks.
+RegularFileReading readRegularFile(const QString &path, qint64 limit);
