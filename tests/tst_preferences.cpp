@@ -117,8 +117,6 @@ private slots:
     void eachSaveSaysWhetherItFailed();
     void readsTheTextsQSettingsReads_data();
     void readsTheTextsQSettingsReads();
-    void writesTheFileQSettingsWrites_data();
-    void writesTheFileQSettingsWrites();
 };
 
 void TestPreferences::requestsComeLaterAndShareOneStore()
@@ -184,6 +182,14 @@ void TestPreferences::textComesBackAtTheNextRun_data()
     QTest::newRow("blanks at both ends") << "  Светлый ";
     QTest::newRow("empty text") << "";
     QTest::newRow("a line break") << "a\nb";
+    QTest::newRow("a doubled @") << "@@x";
+    QTest::newRow("line breaks and a tab") << "a\nb\r\tc";
+    QTest::newRow("NUL and a control before hex digits") << QString::fromUtf16(u"\0"
+                                                                               "1a\x01"
+                                                                               "f\x7f"
+                                                                               "g",
+                                                                               7);
+    QTest::newRow("outside the BMP") << QString::fromUcs4(U"\U0001F525 огонь");
 }
 
 void TestPreferences::textComesBackAtTheNextRun()
@@ -205,6 +211,16 @@ void TestPreferences::textComesBackAtTheNextRun()
     QCOMPARE(nextRunReads(folder, PreferenceKey::City), value);
     QCOMPARE(nextRunReads(folder, PreferenceKey::Row), QStringLiteral("339"));
     QCOMPARE(nextRunReads(folder, PreferenceKey::Col), std::nullopt);
+
+    // Byte for byte what QSettings writes for the same texts, as earlier versions of the
+    // program did: each version reads what the other wrote.
+    const QString reference = dir.filePath(QStringLiteral("reference.ini"));
+    {
+        QSettings settings(reference, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("city"), value);
+        settings.setValue(QStringLiteral("row"), QStringLiteral("339"));
+    }
+    QCOMPARE(readFile(folder + QStringLiteral("/location.ini")), readFile(reference));
 }
 
 void TestPreferences::otherTypesCountAsMissing_data()
@@ -491,47 +507,6 @@ void TestPreferences::readsTheTextsQSettingsReads()
             expected.insert(key, value.toString());
     }
     QCOMPARE(readIniTexts(ini), expected);
-}
-
-void TestPreferences::writesTheFileQSettingsWrites_data()
-{
-    QTest::addColumn<QString>("value");
-
-    QTest::newRow("digits") << "339";
-    QTest::newRow("Cyrillic") << "Калининград";
-    QTest::newRow("a comma") << "Ростов-на-Дону, центр";
-    QTest::newRow("INI's own signs") << R"(=;#[x]"\ %)";
-    QTest::newRow("QSettings' type markers") << "@Variant(1)";
-    QTest::newRow("a doubled @") << "@@x";
-    QTest::newRow("blanks at both ends") << "  Светлый ";
-    QTest::newRow("empty text") << "";
-    QTest::newRow("line breaks and a tab") << "a\nb\r\tc";
-    QTest::newRow("NUL and a control before hex digits") << QString::fromUtf16(u"\0"
-                                                                               "1a\x01"
-                                                                               "f\x7f"
-                                                                               "g",
-                                                                               7);
-    QTest::newRow("outside the BMP") << QString::fromUcs4(U"\U0001F525 огонь");
-}
-
-void TestPreferences::writesTheFileQSettingsWrites()
-{
-    QFETCH(QString, value);
-
-    const QMap<QString, QString> texts = {{QStringLiteral("city"), value},
-                                          {QStringLiteral("row"), QStringLiteral("339")},
-                                          {QStringLiteral("col"), QStringLiteral("241")}};
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("location.ini"));
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-            settings.setValue(it.key(), it.value());
-    }
-    const QByteArray written = writeIniTexts(texts);
-    QCOMPARE(written, readFile(path));
-    QCOMPARE(readIniTexts(written), texts);
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)
