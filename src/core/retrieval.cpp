@@ -27,37 +27,36 @@ ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, 
 {
     auto retrieval = std::make_shared<Retrieval>();
     // The page's continuation is dropped with its owner.
-    service.fetchPage(
-        owner, [this, owner, &forecastPicture, &lastLoadMs, retrieval](const PageOutcome &outcome) {
-            if (outcome.failed) {
-                retrieval->finish(RetrievalResult{{}, 0, outcome.error});
-                return;
-            }
-            if (outcome.status == 200) {
-                forecastPicture = std::make_shared<NetworkPicture>(outcome.pictureUrl);
-                lastLoadMs = millisOf(clock());
-            }
-            debugPrintEx(QStringLiteral("-> getPage(forecast):  ") +
-                         loggedValue(outcome.pictureUrl));
-            const NetworkPictureRef resolved = forecastPicture;
-            // The cache outlives the owner: a late picture must find it gone.
-            const QPointer<QObject> alive(owner);
-            AppState &shared = state;
-            images.resolve(resolved->url(), resolved->scale())
-                ->addListener([alive, &shared, retrieval, resolved](const PictureOutcome &picture) {
-                    if (!alive)
-                        return;
-                    if (picture.failed()) {
-                        retrieval->finish(RetrievalResult{{}, 0, picture.error});
-                        return;
-                    }
-                    const int width = picture.image.width();
-                    shared.forecastWidth = width;
-                    debugPrintEx(QStringLiteral("-> Forecast width:  ") + QString::number(width));
-                    // Once more when the completion is taken up, as the retrieval waits for it.
-                    shared.forecastWidth = width;
-                    retrieval->finish(RetrievalResult{resolved, width, {}});
-                });
-        });
+    service.fetchPage(owner, [this, owner, &forecastPicture, &lastLoadMs,
+                              retrieval](const PageOutcome &outcome) {
+        if (outcome.failed) {
+            retrieval->finish(RetrievalResult{{}, 0, outcome.error});
+            return;
+        }
+        if (outcome.status == 200) {
+            forecastPicture = std::make_shared<NetworkPicture>(outcome.pictureUrl);
+            lastLoadMs = millisOf(clock());
+        }
+        debugPrintEx(QStringLiteral("-> getPage(forecast):  ") + loggedValue(outcome.pictureUrl));
+        const NetworkPictureRef resolved = forecastPicture;
+        // The cache outlives the owner: a late picture must find it gone.
+        const QPointer<QObject> alive(owner);
+        AppState &shared = state;
+        images.resolve(resolved->url(), resolved->scale())
+            ->addListener([alive, &shared, retrieval, resolved](const PictureOutcome &picture) {
+                if (!alive)
+                    return;
+                if (picture.failed()) {
+                    retrieval->finish(RetrievalResult{{}, 0, picture.error});
+                    return;
+                }
+                const int width = picture.image.width();
+                shared.forecastWidth = width;
+                debugPrintEx(QStringLiteral("-> Forecast width:  ") + QString::number(width));
+                // Once more when the completion is taken up, as the retrieval waits for it.
+                shared.forecastWidth = width;
+                retrieval->finish(RetrievalResult{resolved, width, {}});
+            });
+    });
     return retrieval;
 }
