@@ -1,16 +1,29 @@
 #pragma once
 
 #include "assets.h"
+#include "deeppng.h"
 #include "global.h"
 
 #include <QFile>
 #include <QStringList>
+#include <QtEndian>
 
 // The bytes of the legend picture shipped with the program; empty when it cannot be read.
 inline QByteArray shippedLegendBytes()
 {
     QFile file(assetPath(QStringLiteral("assets/images/leg_um_ru_cbase_256.png")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes as a gzip stream, as a web server compresses an answer.
+inline QByteArray gzipOf(const QByteArray &bytes)
+{
+    const QByteArray zlib = qCompress(bytes, 9).mid(4);
+    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    gzip += zlib.mid(2, zlib.size() - 6);
+    quint32 trailer[2] = {qToLittleEndian(crc32Of(bytes)), qToLittleEndian(quint32(bytes.size()))};
+    gzip.append(reinterpret_cast<const char *>(trailer), sizeof trailer);
+    return gzip;
 }
 
 // Collects the diagnostic lines written while it lives.

@@ -97,17 +97,6 @@ QByteArray pngOfSize(int width, int height)
     return pngOf(image);
 }
 
-// A gzip member around Qt's deflate stream.
-QByteArray gzipOf(const QByteArray &bytes)
-{
-    const QByteArray zlib = qCompress(bytes, 9).mid(4);
-    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    gzip += zlib.mid(2, zlib.size() - 6);
-    quint32 trailer[2] = {qToLittleEndian(crc32Of(bytes)), qToLittleEndian(quint32(bytes.size()))};
-    gzip.append(reinterpret_cast<const char *>(trailer), sizeof trailer);
-    return gzip;
-}
-
 // 64 MiB of zeros in about 64 KiB: past every body cap, and past 40-fold.
 const QByteArray &gzipBomb()
 {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
+#include <QList>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class IdleConnections;
 class QObject;
 class QUrl;
 
@@ -26,37 +29,57 @@ struct HttpResult
 // The most a body may hold before the request fails as unreadable. The
 // service's page and the configuration document are a few kilobytes, its
 // picture a few dozen; a larger answer is a fault (a captive portal, a wrong
-// server), and the reply is aborted as soon as it passes the cap, so such an
-// answer is never held whole. The cap counts the bytes after any
-// Content-Encoding has been undone.
+// server), and the connection is closed as soon as it passes the cap, so such
+// an answer is never held whole. The cap counts the bytes on the wire and,
+// for a compressed body, the bytes it expands to.
 inline constexpr qint64 textBodyLimit = 4 * 1024 * 1024;
 inline constexpr qint64 pictureBodyLimit = 32 * 1024 * 1024;
 
-// What one request may take before it fails. Zero times: no limit.
+// How long a request may stay silent (no connection made, no byte of the
+// answer) before it fails like a lost connection. A server that accepts and
+// never answers, or a connection that died while the laptop slept, would
+// otherwise keep the request for good; a slow transfer that keeps moving is
+// never cut.
+inline constexpr std::chrono::milliseconds requestSilenceLimit = std::chrono::seconds(60);
+// How long the headers of an answer may take once the request is sent,
+// however busily they trickle in.
+inline constexpr std::chrono::milliseconds headTimeLimit = std::chrono::seconds(30);
+
+struct HttpTimeLimits
+{
+    std::chrono::milliseconds silence = requestSilenceLimit;
+    std::chrono::milliseconds head = headTimeLimit;
+};
+
+// What one request may take before it fails.
 struct HttpLimits
 {
-    // Fails the request once no bytes have moved for this long.
+    // Fails the request once no bytes have moved for this long; zero: the
+    // silence limit of the factory that made the client.
     std::chrono::milliseconds transferTimeout{};
     // Fails it once this long has passed since it was sent, however busy.
+    // Zero: no deadline.
     std::chrono::milliseconds deadline{};
     qint64 maxBodyBytes = textBodyLimit;
 };
 
-// A cheap handle over the shared connection pool, so the page and the
-// picture of one retrieval reuse one connection.
+// Sends each GET on a connection that no other request is using (one the
+// factory kept idle, or a new one), so a stalled or forgotten request never
+// holds back another.
 class HttpClient final
 {
 public:
-    HttpClient(QNetworkAccessManager *pool, const QSslConfiguration &tls);
+    HttpClient(const QSslConfiguration &tls, const HttpTimeLimits &times, IdleConnections *idle);
 
-    // Sends no headers of our own. The continuation runs later, on the
+    // Sends no headers of the caller's. The continuation runs later, on the
     // context's thread, and is dropped with the context.
     void get(const QUrl &url, QObject *context, std::function<void(const HttpResult &)> done,
-             const HttpLimits &limits = {});
+             const HttpLimits &limits = {}) const;
 
 private:
-    QNetworkAccessManager *pool;
     QSslConfiguration tls;
+    HttpTimeLimits times;
+    QPointer<IdleConnections> idle;
 };
 
 // The process-wide HTTP client factory, and the only place clients are made.
@@ -65,19 +88,20 @@ class MyHttpOverrides final
 public:
     // Validates servers against the system's certificate authorities.
     MyHttpOverrides();
-    // The same, plus the given certificates, for a local secure server in tests.
-    explicit MyHttpOverrides(const QList<QSslCertificate> &alsoTrusted);
+    // The same, plus the given certificates, for a local secure server in
+    // tests, which may also shorten the time limits.
+    explicit MyHttpOverrides(const QList<QSslCertificate> &alsoTrusted,
+                             const HttpTimeLimits &times = {});
     ~MyHttpOverrides();
     MyHttpOverrides(const MyHttpOverrides &) = delete;
     MyHttpOverrides &operator=(const MyHttpOverrides &) = delete;
 
-    HttpClient createHttpClient();
+    HttpClient createHttpClient() const;
 
 private:
-    // Made on first use and owned by the application object, so it goes
-    // before the event loop's machinery does.
-    QPointer<QNetworkAccessManager> connectionPool;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    HttpTimeLimits times;
+    std::unique_ptr<IdleConnections> idle;
 };
 
 // The body as text in the charset that the content type names; none named:

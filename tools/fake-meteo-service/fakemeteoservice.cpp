@@ -61,6 +61,25 @@ QByteArray reasonPhrase(int status)
 }
 
 // Answers that never carry a body, whatever their headers say.
+// The framing of a broken chunked body around the resource's own bytes.
+QByteArray badlyChunked(FakeMeteoService::BadChunks kind, const QByteArray &body)
+{
+    using BadChunks = FakeMeteoService::BadChunks;
+    switch (kind) {
+    case BadChunks::NegativeSize:
+        return "-1\r\n";
+    case BadChunks::LettersForSize:
+        return "zz\r\n" + body + "\r\n0\r\n\r\n";
+    case BadChunks::SizeTooLong:
+        return QByteArray(20, 'F') + "\r\n" + body + "\r\n0\r\n\r\n";
+    case BadChunks::LongerThanSaid:
+        return "5\r\n" + QByteArray(50, 'x') + "\r\n0\r\n\r\n";
+    case BadChunks::No:
+        break;
+    }
+    return {};
+}
+
 bool hasNoBody(int status)
 {
     return (status >= 100 && status < 200) || status == 204 || status == 304;
@@ -301,7 +320,12 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
         body = *fault.body;
     if (!fault.contentType.isEmpty())
         contentType = fault.contentType;
-    if (fault.endless != Endless::No || fault.negativeChunkSize) {
+    if (fault.endlessHeadersMs) {
+        socket->write("HTTP/1.1 200 OK\r\n");
+        headersWithoutEnd(socket, *fault.endlessHeadersMs);
+        return;
+    }
+    if (fault.endless != Endless::No || fault.badChunks != BadChunks::No) {
         QByteArray response = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType;
         if (fault.endless != Endless::Unsized)
             response += "\r\nTransfer-Encoding: chunked";
@@ -309,8 +333,8 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
             response += "\r\nContent-Encoding: gzip";
         response += "\r\nConnection: close\r\n\r\n";
         socket->write(response);
-        if (fault.negativeChunkSize) {
-            socket->write("-1\r\n");
+        if (fault.badChunks != BadChunks::No) {
+            socket->write(badlyChunked(fault.badChunks, body));
             socket->disconnectFromHost();
             return;
         }
@@ -326,8 +350,10 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
         body.clear();
     const qint64 length = fault.bodyBytes > 0 ? fault.bodyBytes : body.size();
 
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
-                          "\r\nContent-Type: " + contentType;
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status);
+    if (fault.headerLineBytes > 0)
+        response += "\r\nX-Filler: " + QByteArray(fault.headerLineBytes, 'x');
+    response += "\r\nContent-Type: " + contentType;
     if (!hasNoBody(status))
         response += "\r\nContent-Length: " + QByteArray::number(length);
     for (const QByteArray &header : fault.headers)
@@ -452,6 +478,39 @@ void FakeMeteoService::streamWithoutEnd(QTcpSocket *socket, Endless framing, boo
         socket->setProperty("sending", false);
         socket->abort();
     });
+    topUp();
+}
+
+void FakeMeteoService::headersWithoutEnd(QTcpSocket *socket, int intervalMs)
+{
+    socket->setProperty("sending", true);
+    auto sent = std::make_shared<qint64>(0);
+    const auto line = [sent] {
+        return "X-Filler-" + QByteArray::number((*sent)++) + ": " + QByteArray(48, 'x') + "\r\n";
+    };
+    connect(socket, &QTcpSocket::disconnected, socket,
+            [socket] { socket->setProperty("sending", false); });
+    QTimer::singleShot(endlessLimitMs, socket, [socket] {
+        socket->setProperty("sending", false);
+        socket->abort();
+    });
+    if (intervalMs > 0) {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket, line] {
+            if (socket->property("sending").toBool())
+                socket->write(line());
+        });
+        timer->start(intervalMs);
+        return;
+    }
+    // Keeps about a megabyte queued, topping it up as the client reads.
+    const auto topUp = [socket, line] {
+        if (!socket->property("sending").toBool())
+            return;
+        while (socket->bytesToWrite() < 1024 * 1024)
+            socket->write(line());
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
     topUp();
 }
 

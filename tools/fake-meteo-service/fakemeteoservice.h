@@ -30,6 +30,20 @@ public:
     // How a body without end is framed.
     enum class Endless { No, Chunked, Unsized };
 
+    // Chunked bodies that break the framing, each sent after a chunked head,
+    // followed by a close.
+    enum class BadChunks {
+        No,
+        // A chunk size of -1.
+        NegativeSize,
+        // A chunk size of "zz".
+        LettersForSize,
+        // A chunk size of twenty F's, far past any length.
+        SizeTooLong,
+        // A chunk that says 5 bytes and carries 50, then a proper end.
+        LongerThanSaid,
+    };
+
     // How one resource answers. The defaults are a healthy service.
     struct Fault
     {
@@ -61,8 +75,13 @@ public:
         // The endless body as a gzip stream of stored blocks, which expand
         // one to one and so never trip a compression-ratio check.
         bool gzipped = false;
-        // Sends chunked headers, then a chunk size of -1, and closes.
-        bool negativeChunkSize = false;
+        BadChunks badChunks = BadChunks::No;
+        // Sends the status line, then header lines without end, until the
+        // client closes or a minute has passed: as fast as the client takes
+        // them when zero, else one line every so many milliseconds.
+        std::optional<int> endlessHeadersMs;
+        // Puts one header line of this many bytes before the others.
+        qint64 headerLineBytes = 0;
     };
 
     explicit FakeMeteoService(QObject *parent = nullptr);
@@ -129,6 +148,7 @@ private:
     void drip(QTcpSocket *socket, const QByteArray &bytes, int intervalMs);
     void stream(QTcpSocket *socket, qint64 bytesLeft);
     void streamWithoutEnd(QTcpSocket *socket, Endless framing, bool gzipped);
+    void headersWithoutEnd(QTcpSocket *socket, int intervalMs);
     QByteArray pageBody() const;
     QByteArray pictureBody(const QUrl &url);
 

@@ -80,13 +80,23 @@ int main(int argc, char *argv[])
     const QCommandLineOption endless(
         "endless", "Answer a resource with a body without end (stops after a minute).",
         "page|picture|config=chunked|unsized|chunked-gzip|unsized-gzip");
-    const QCommandLineOption negativeChunk(
-        "negative-chunk", "Answer a resource chunked with a chunk size of -1, then close.",
-        "page|picture|config");
-    parser.addOptions({port,  stamp,     width,        height,     config,      status,
-                       delay, hang,      cut,          notPicture, contentType, cutHeaders,
-                       drip,  bodyBytes, header,       body,       deepPicture, keepAlive,
-                       hold,  endless,   negativeChunk});
+    const QCommandLineOption badChunks(
+        "bad-chunks",
+        "Answer a resource chunked with a broken framing, then close: a chunk size of -1, of "
+        "\"zz\", of twenty F's, or a chunk of 5 bytes that carries 50.",
+        "page|picture|config=negative|letters|long-size|overrun");
+    const QCommandLineOption endlessHeaders(
+        "endless-headers",
+        "Answer a resource with header lines without end (stops after a minute), one every MS "
+        "milliseconds or, without MS, as fast as the client takes them.",
+        "page|picture|config[=MS]");
+    const QCommandLineOption headerLine("header-line-bytes",
+                                        "Put one header line of N bytes in a resource's answer.",
+                                        "page|picture|config=N");
+    parser.addOptions({port,  stamp,     width,     height,         config,      status,
+                       delay, hang,      cut,       notPicture,     contentType, cutHeaders,
+                       drip,  bodyBytes, header,    body,           deepPicture, keepAlive,
+                       hold,  endless,   badChunks, endlessHeaders, headerLine});
     parser.process(app);
 
     FakeMeteoService service;
@@ -146,7 +156,28 @@ int main(int argc, char *argv[])
             fail(QStringLiteral("bad value for --endless: %1").arg(v));
         fault.gzipped = parts.value(1) == QLatin1String("gzip");
     });
-    forEachName(negativeChunk, [](auto &fault) { fault.negativeChunkSize = true; });
+    forEachPair(badChunks, [](auto &fault, const QString &v) {
+        using BadChunks = FakeMeteoService::BadChunks;
+        const QHash<QString, BadChunks> kinds{
+            {QStringLiteral("negative"), BadChunks::NegativeSize},
+            {QStringLiteral("letters"), BadChunks::LettersForSize},
+            {QStringLiteral("long-size"), BadChunks::SizeTooLong},
+            {QStringLiteral("overrun"), BadChunks::LongerThanSaid}};
+        if (!kinds.contains(v))
+            fail(QStringLiteral("bad value for --bad-chunks: %1").arg(v));
+        fault.badChunks = kinds.value(v);
+    });
+    for (const QString &value : parser.values(endlessHeaders)) {
+        const QStringList parts = value.split(u'=');
+        const auto resource = resourceNamed(parts.value(0));
+        bool ok = parts.size() == 1;
+        const int interval = parts.size() == 2 ? parts.value(1).toInt(&ok) : 0;
+        if (!resource || !ok || interval < 0 || parts.size() > 2)
+            fail(QStringLiteral("bad value for --endless-headers: %1").arg(value));
+        faults[*resource].endlessHeadersMs = interval;
+    }
+    forEachPair(headerLine,
+                [](auto &fault, const QString &v) { fault.headerLineBytes = v.toLongLong(); });
     if (parser.isSet(notPicture))
         faults[Resource::Picture].notPicture = true;
     if (parser.isSet(deepPicture)) {

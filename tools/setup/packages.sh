@@ -2,7 +2,7 @@
 
 # What building the program needs, and what running it needs on a desktop: the
 # colour emoji font draws the fire of the new-version notice in colour.
-build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
+build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev qt6-qpa-plugins
     fonts-dejavu-core fonts-noto-color-emoji)
 # What the test suite needs on top: the offscreen platform ships in qt6-qpa-plugins; the
 # launcher entry and the AppStream metadata are validated, the Windows-only code is compiled

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <memory>
+
+struct z_stream_s;
+
+// Undoes a gzip or deflate content coding piece by piece, never producing
+// more than the caller's room allows, so a small body that expands without
+// bound is stopped where the cap says.
+class ContentDecoder final
+{
+public:
+    enum class Result { Ok, TooLarge, Corrupt };
+
+    // Nothing for a coding it cannot undo; "identity" is no coding at all
+    // and is not asked here.
+    static std::unique_ptr<ContentDecoder> forCoding(const QByteArray &coding);
+    ~ContentDecoder();
+    ContentDecoder(const ContentDecoder &) = delete;
+    ContentDecoder &operator=(const ContentDecoder &) = delete;
+
+    // Appends what the bytes decode to, keeping out at most maxSize bytes.
+    Result decode(QByteArrayView bytes, QByteArray &out, qint64 maxSize);
+    // The compressed stream has reached its own end.
+    bool finished() const { return streamEnded; }
+
+private:
+    explicit ContentDecoder(int windowBits);
+
+    std::unique_ptr<z_stream_s> stream;
+    bool ready = false;
+    bool streamEnded = false;
+};

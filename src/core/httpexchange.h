@@ -1,0 +1,73 @@
+#pragma once
+
+#include "httpclient.h"
+#include "httpresponsereader.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class IdleConnections;
+class QTcpSocket;
+
+// One GET on a connection of its own, and on a new one for each redirect
+// it follows. Every connection is closed the moment the answer is read or
+// refused, so no request ever waits for another's connection, and nothing
+// is left open for a server to hold. It belongs to its context and goes with
+// it; the continuation runs on the context's thread, after the exchange has
+// let go of its connection.
+class HttpExchange final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HttpExchange)
+
+public:
+    struct Settings
+    {
+        QSslConfiguration tls;
+        std::chrono::milliseconds silence{};
+        std::chrono::milliseconds headWithin{};
+        std::chrono::milliseconds deadline{};
+        qint64 maxBodyBytes = 0;
+        // Where a connection is taken from, and left once its answer is
+        // read; none: every request has a connection of its own.
+        QPointer<IdleConnections> idle;
+    };
+
+    HttpExchange(const QUrl &url, Settings settings, QObject *context,
+                 std::function<void(const HttpResult &)> done);
+    ~HttpExchange() override;
+
+private:
+    void connectTo(const QUrl &target, bool mayReuse = true);
+    void sendRequest();
+    void readAnswer();
+    void connectionClosed();
+    void socketFailed();
+    // A kept connection that the server had closed meanwhile: the request
+    // goes again, on a new one.
+    bool retriedAfterStaleConnection();
+    void complete();
+    // Follows a redirect the head names, when it may be followed.
+    bool followRedirect();
+    void dropConnection();
+    void finish(HttpResult result);
+    void fail(const QString &reason) { finish(HttpResult{true, reason, 0, {}, {}}); }
+
+    const Settings settings;
+    std::function<void(const HttpResult &)> done;
+    QUrl url;
+    int redirects = 0;
+    QTcpSocket *socket = nullptr;
+    bool reused = false;
+    std::unique_ptr<HttpResponseReader> reader;
+    QTimer silenceTimer;
+    QTimer headTimer;
+    QTimer deadlineTimer;
+    bool finished = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <chrono>
+
+class QTcpSocket;
+class QUrl;
+
+// Connections whose answer has been read in full and that the server offered
+// to keep, held for a few seconds so that the picture which follows a page
+// does not pay for a second handshake. Only a connection that nobody uses is
+// ever here: a request takes one away or makes its own, so no request waits
+// for another's.
+class IdleConnections final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IdleConnections)
+
+public:
+    // Long enough for the picture that follows its page, short enough that
+    // no server or NAT forgets the connection meanwhile.
+    static constexpr std::chrono::milliseconds keptFor = std::chrono::seconds(5);
+
+    explicit IdleConnections(QObject *parent = nullptr);
+    ~IdleConnections() override;
+
+    // Takes the socket over; it is closed once kept too long, or when the
+    // server closes it.
+    void keep(const QUrl &origin, QTcpSocket *socket);
+    // A kept connection to the origin, now the caller's; nullptr when none.
+    QTcpSocket *take(const QUrl &origin);
+
+    int count() const { return int(kept.size()); }
+
+private:
+    static QString keyOf(const QUrl &origin);
+    void drop(QTcpSocket *socket);
+
+    QMultiHash<QString, QTcpSocket *> kept;
+    quint64 keeps = 0;
+};
