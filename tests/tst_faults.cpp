@@ -7,6 +7,7 @@
 #include "fakemeteoservice.h"
 #include "global.h"
 #include "httpclient.h"
+#include "httpresponsereader.h"
 #include "imagecache.h"
 #include "meteoservice.h"
 #include "preferences.h"
@@ -15,14 +16,17 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 using namespace std::chrono_literals;
@@ -126,6 +130,91 @@ QByteArray twoFrameGif()
     return gif;
 }
 
+// The process's resident memory, where the system tells it (Linux).
+std::optional<qint64> residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return std::nullopt;
+}
+
+// How many descriptors the process has open, where the system tells it.
+std::optional<int> openDescriptorCount()
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    if (!descriptors.exists())
+        return std::nullopt;
+    return int(descriptors.entryList(QDir::Files | QDir::System).size());
+}
+
+// The highest resident memory seen while it lives, read every few milliseconds.
+class ResidentPeak final
+{
+public:
+    ResidentPeak()
+        : peak(residentBytes())
+    {
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            if (const auto now = residentBytes(); now && peak)
+                peak = std::max(*peak, *now);
+        });
+        timer.start(5);
+    }
+    std::optional<qint64> bytes() const { return peak; }
+
+private:
+    std::optional<qint64> peak;
+    QTimer timer;
+};
+
+// The fake service in a process of its own, so that it sends as fast as the
+// system takes the bytes, whatever this thread is busy with, as a hostile
+// server would; it reports each connection the client closes.
+class ServiceProcess final
+{
+public:
+    explicit ServiceProcess(const QStringList &faults)
+    {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] {
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                if (port == 0)
+                    port = line.toUShort();
+                else if (line.startsWith(QLatin1String("CLOSED ")))
+                    closed.append(QUrl(line.mid(7)));
+            }
+        });
+        process.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/fake-meteo-service"), faults);
+    }
+    ~ServiceProcess()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    ServiceProcess(const ServiceProcess &) = delete;
+    ServiceProcess &operator=(const ServiceProcess &) = delete;
+
+    // Waits for the port it listens on.
+    bool started()
+    {
+        return QTest::qWaitFor([this] { return port != 0; }, 20000);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+    // The connections the client closed, by their last request.
+    const QList<QUrl> &closedByClient() const { return closed; }
+
+private:
+    QProcess process;
+    quint16 port = 0;
+    QList<QUrl> closed;
+};
+
 // The transport faults, each served to one resource.
 enum class Transport {
     Refused,
@@ -139,6 +228,7 @@ enum class Transport {
     GzipBomb,
     GzipThatExpandsModestly,
     Oversized,
+    NegativeChunkSize,
 };
 
 // How a retrieval or a configuration fetch comes out under a fault.
@@ -196,6 +286,9 @@ Fault faultFor(Transport transport, Resource resource)
         fault.bodyBytes =
             resource == Resource::Picture ? qint64(256) * 1024 * 1024 : 64 * 1024 * 1024;
         break;
+    case Transport::NegativeChunkSize:
+        fault.badChunks = FakeMeteoService::BadChunks::NegativeSize;
+        break;
     case Transport::Refused:
     case Transport::NameDoesNotResolve:
         break;
@@ -226,6 +319,15 @@ private slots:
     void pictureTransport();
     void configTransport_data();
     void configTransport();
+    void stalledRequestsHoldBackNoOther_data();
+    void stalledRequestsHoldBackNoOther();
+    void endlessAnswersCloseAtTheirLimit_data();
+    void endlessAnswersCloseAtTheirLimit();
+    void headersMustComeInTime();
+    void malformedChunksFail_data();
+    void malformedChunksFail();
+    void silenceEndsARequest_data();
+    void silenceEndsARequest();
     void secureChannelTrustsOnlyWhatTheFactoryTrusts();
     void secureToPlainRedirectIsNotFollowed();
     void pictures_data();
@@ -466,6 +568,300 @@ void TestFaults::configTransport()
     loadJSONData(http, fake.baseUrl() + u'/', &context, [&](const QString &t) { again = t; });
     QTRY_VERIFY_WITH_TIMEOUT(again.has_value(), 20000);
     QCOMPARE(*again, QString::fromUtf8(document));
+}
+
+void TestFaults::stalledRequestsHoldBackNoOther_data()
+{
+    QTest::addColumn<Resource>("resource");
+    QTest::addColumn<Transport>("transport");
+    QTest::newRow("six pages never answered") << Resource::Page << Transport::NeverAnswered;
+    QTest::newRow("six pages of chunk size -1, closed")
+        << Resource::Page << Transport::NegativeChunkSize;
+    QTest::newRow("six pictures never answered") << Resource::Picture << Transport::NeverAnswered;
+}
+
+// Start-up and five presses of F5 against a stalled service; once it is healthy again, the
+// next refresh and the configuration reach it at once, whatever the stalled ones still wait for.
+void TestFaults::stalledRequestsHoldBackNoOther()
+{
+    QFETCH(Resource, resource);
+    QFETCH(Transport, transport);
+    FakeMeteoService fake;
+    QVERIFY(fake.listen());
+    const QByteArray document = R"({"build": "7"})";
+    fake.setConfigDocument(document);
+    MyHttpOverrides http;
+    Retrievals r(http, fake);
+    constexpr int stalledCount = 6;
+    for (int i = 0; i < stalledCount; ++i)
+        fake.pushFault(resource, faultFor(transport, resource));
+    std::vector<std::shared_ptr<Retrieval>> stalled;
+    for (int i = 0; i < stalledCount; ++i)
+        stalled.push_back(r.start());
+    QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount(resource), stalledCount, 20000);
+
+    const int pages = fake.requestCount(Resource::Page);
+    const auto fresh = Retrievals::finished(r.start(), 5000);
+    QCOMPARE(fake.requestCount(Resource::Page), pages + 1);
+    QVERIFY2(fresh, "the refresh is not held back");
+    QVERIFY(!fresh->failed());
+    QCOMPARE(fresh->width, 540);
+
+    QObject context;
+    std::optional<QString> text;
+    loadJSONData(http, fake.baseUrl() + u'/', &context, [&](const QString &t) { text = t; });
+    QTRY_VERIFY_WITH_TIMEOUT(text.has_value(), 5000);
+    QCOMPARE(*text, QString::fromUtf8(document));
+}
+
+void TestFaults::endlessAnswersCloseAtTheirLimit_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<Resource>("resource");
+    QTest::addColumn<QString>("error");
+    // Whether the server would go on sending: then it must see the client close.
+    QTest::addColumn<bool>("endless");
+    const QString page = QStringLiteral("The answer is larger than %1 bytes").arg(textBodyLimit);
+    const QString picture =
+        QStringLiteral("The answer is larger than %1 bytes").arg(pictureBodyLimit);
+    const QString headers =
+        QStringLiteral("The answer's headers are larger than %1 bytes").arg(headerByteLimit);
+    const auto endless = [](const char *fault) {
+        return QStringList{QStringLiteral("--endless"), QLatin1String(fault)};
+    };
+    QTest::newRow("page, chunked") << endless("page=chunked") << Resource::Page << page << true;
+    QTest::newRow("page, no length") << endless("page=unsized") << Resource::Page << page << true;
+    QTest::newRow("page, chunked gzip")
+        << endless("page=chunked-gzip") << Resource::Page << page << true;
+    QTest::newRow("picture, chunked")
+        << endless("picture=chunked") << Resource::Picture << picture << true;
+    QTest::newRow("picture, no length")
+        << endless("picture=unsized") << Resource::Picture << picture << true;
+    QTest::newRow("picture, gzip of no length")
+        << endless("picture=unsized-gzip") << Resource::Picture << picture << true;
+    QTest::newRow("configuration, chunked")
+        << endless("config=chunked") << Resource::Config << QString() << true;
+    QTest::newRow("configuration, no length")
+        << endless("config=unsized") << Resource::Config << QString() << true;
+    QTest::newRow("page, header lines without end")
+        << QStringList{"--endless-headers", "page"} << Resource::Page << headers << true;
+    QTest::newRow("picture, header lines without end")
+        << QStringList{"--endless-headers", "picture"} << Resource::Picture << headers << true;
+    QTest::newRow("configuration, header lines without end")
+        << QStringList{"--endless-headers", "config"} << Resource::Config << QString() << true;
+    QTest::newRow("page, one header line of 1 MB")
+        << QStringList{"--header-line-bytes", "page=1048576"} << Resource::Page << headers << false;
+}
+
+// An answer that never ends, in its body or in its headers, fails at its
+// limit: the connection is closed at once, nothing past the limit is held,
+// so memory stays near it however long the server would send, and no
+// descriptor stays open.
+void TestFaults::endlessAnswersCloseAtTheirLimit()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(Resource, resource);
+    QFETCH(QString, error);
+    QFETCH(bool, endless);
+    ServiceProcess service(faults);
+    QVERIFY2(service.started(), "the fake service starts");
+    const std::optional<int> descriptorsBefore = openDescriptorCount();
+    MyHttpOverrides http;
+    const qint64 cap = resource == Resource::Picture ? pictureBodyLimit : textBodyLimit;
+    const ResidentPeak peak;
+    const std::optional<qint64> before = peak.bytes();
+
+    DebugCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    QString failure;
+    if (resource == Resource::Config) {
+        QObject context;
+        std::optional<QString> text;
+        loadJSONData(http, service.baseUrl() + u'/', &context, [&](const QString &t) { text = t; });
+        // Well before the fetch's own deadline.
+        QTRY_VERIFY_WITH_TIMEOUT(text.has_value(), 10000);
+        QCOMPARE(*text, QStringLiteral("{}"));
+    } else {
+        AppState state;
+        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(service.baseUrl());
+        ImageCache images(http);
+        ForecastRetriever retriever(http, service.baseUrl(), state, images);
+        PageFields page;
+        const auto result = Retrievals::finished(
+            retriever.retrieve(&page, page.forecastPicture, page.lastLoadMs), 10000);
+        QVERIFY2(result, "fails at the cap");
+        QVERIFY(result->failed());
+        failure = result->error;
+    }
+    const qint64 failedAt = clock.elapsed();
+    if (resource != Resource::Config) {
+        QCOMPARE(failure, error);
+        if (resource == Resource::Page)
+            QVERIFY(
+                log.messages().contains(QStringLiteral("<!> Error during HTTP request: ") + error));
+    }
+    const auto closedOf = [&] {
+        int count = 0;
+        for (const QUrl &url : service.closedByClient())
+            count += FakeMeteoService::resourceOf(url.path()) == resource ? 1 : 0;
+        return count;
+    };
+    if (endless) {
+        QTRY_COMPARE_WITH_TIMEOUT(closedOf(), 1, 2000);
+        QVERIFY2(clock.elapsed() - failedAt < 2000, "the connection closes with the failure");
+    }
+    if (descriptorsBefore)
+        QTRY_COMPARE_WITH_TIMEOUT(openDescriptorCount(), descriptorsBefore, 2000);
+
+    if (!before || QSysInfo::kernelType() != QLatin1String("linux"))
+        QSKIP("resident memory is read from /proc only");
+    const qint64 grown = *peak.bytes() - *before;
+    QVERIFY2(grown < 4 * cap + 64 * 1024 * 1024,
+             qPrintable(QStringLiteral("grew by %1 MiB").arg(grown / (1024 * 1024))));
+}
+
+// Headers that trickle in, a line at a time and never silent, fail once
+// the head's time is up, and the connection is closed with the failure.
+void TestFaults::headersMustComeInTime()
+{
+    FakeMeteoService fake;
+    QVERIFY(fake.listen());
+    Fault fault;
+    fault.endlessHeadersMs = 100;
+    fake.setFault(Resource::Page, fault);
+    int closed = 0;
+    connect(&fake, &FakeMeteoService::closedByClient, this,
+            [&closed](Resource of) { closed += of == Resource::Page ? 1 : 0; });
+    const std::chrono::milliseconds headLimit = 1000ms;
+    MyHttpOverrides http({}, HttpTimeLimits{requestSilenceLimit, headLimit});
+    Retrievals r(http, fake);
+
+    DebugCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = Retrievals::finished(r.start(), 10000);
+    QVERIFY(result);
+    QVERIFY(result->failed());
+    QCOMPARE(result->error, QStringLiteral("The answer's headers did not come in time"));
+    QVERIFY2(clock.elapsed() >= headLimit.count() - 100, "not before the limit");
+    QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 2000);
+}
+
+void TestFaults::malformedChunksFail_data()
+{
+    QTest::addColumn<Resource>("resource");
+    QTest::addColumn<FakeMeteoService::BadChunks>("chunks");
+    using BadChunks = FakeMeteoService::BadChunks;
+    QTest::newRow("page, chunk size zz") << Resource::Page << BadChunks::LettersForSize;
+    QTest::newRow("page, chunk size of twenty F's") << Resource::Page << BadChunks::SizeTooLong;
+    QTest::newRow("page, chunk of 5 that carries 50")
+        << Resource::Page << BadChunks::LongerThanSaid;
+    QTest::newRow("page, chunk size -1") << Resource::Page << BadChunks::NegativeSize;
+    QTest::newRow("picture, chunk size zz") << Resource::Picture << BadChunks::LettersForSize;
+    QTest::newRow("configuration, chunk size zz") << Resource::Config << BadChunks::LettersForSize;
+}
+
+// A chunked body whose framing is broken is no complete answer: the page
+// fails as a lost connection would, leaving the forecast and its load stamp
+// as they were, instead of passing for an empty 200.
+void TestFaults::malformedChunksFail()
+{
+    QFETCH(Resource, resource);
+    QFETCH(FakeMeteoService::BadChunks, chunks);
+    FakeMeteoService fake;
+    QVERIFY(fake.listen());
+    fake.setConfigDocument(R"({"build": "7"})");
+    MyHttpOverrides http;
+    Retrievals r(http, fake);
+    const auto first = Retrievals::finished(r.start());
+    QVERIFY(first && !first->failed());
+    const qint64 stamped = r.page->lastLoadMs;
+    const QString date = r.state.forecastDate;
+    fake.setStamp(QStringLiteral("2026121612"));
+    Fault fault;
+    fault.badChunks = chunks;
+    fake.setFault(resource, fault);
+
+    DebugCapture log;
+    if (resource == Resource::Config) {
+        QObject context;
+        std::optional<QString> text;
+        loadJSONData(http, fake.baseUrl() + u'/', &context, [&](const QString &t) { text = t; });
+        QTRY_VERIFY_WITH_TIMEOUT(text.has_value(), 5000);
+        QCOMPARE(*text, QStringLiteral("{}"));
+        return;
+    }
+    const auto result = Retrievals::finished(r.start());
+    QVERIFY(result);
+    QVERIFY(result->failed());
+    if (resource == Resource::Page) {
+        QCOMPARE(log.messages().value(1).left(31),
+                 QStringLiteral("<!> Error during HTTP request: "));
+        QCOMPARE(r.page->lastLoadMs, stamped);
+        QCOMPARE(r.state.forecastDate, date);
+    }
+}
+
+void TestFaults::silenceEndsARequest_data()
+{
+    QTest::addColumn<Resource>("resource");
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("page accepted, never answered")
+        << Resource::Page << Transport::NeverAnswered << Outcome::Fails;
+    QTest::newRow("page of chunk size -1, closed")
+        << Resource::Page << Transport::NegativeChunkSize << Outcome::Fails;
+    QTest::newRow("page dripping, never cut")
+        << Resource::Page << Transport::DripOfOneByteASecond << Outcome::Pending;
+    QTest::newRow("picture accepted, never answered")
+        << Resource::Picture << Transport::NeverAnswered << Outcome::Fails;
+    QTest::newRow("picture of chunk size -1, closed")
+        << Resource::Picture << Transport::NegativeChunkSize << Outcome::Fails;
+    QTest::newRow("picture dripping, never cut")
+        << Resource::Picture << Transport::DripOfOneByteASecond << Outcome::Pending;
+}
+
+// With the silence limit shortened, a page or picture on which nothing comes fails like a
+// lost connection, by the limit at the latest, while one that keeps coming, however slowly,
+// is left to finish.
+void TestFaults::silenceEndsARequest()
+{
+    QFETCH(Resource, resource);
+    QFETCH(Transport, transport);
+    QFETCH(Outcome, outcome);
+    FakeMeteoService fake;
+    QVERIFY(fake.listen());
+    Fault fault = faultFor(transport, resource);
+    if (transport == Transport::DripOfOneByteASecond)
+        fault.dripMs = 300;
+    fake.setFault(resource, fault);
+    int closed = 0;
+    connect(&fake, &FakeMeteoService::closedByClient, this,
+            [&closed, resource](Resource of) { closed += of == resource ? 1 : 0; });
+    const std::chrono::milliseconds silence = 1000ms;
+    MyHttpOverrides http({}, HttpTimeLimits{silence, headTimeLimit});
+    Retrievals r(http, fake);
+
+    DebugCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = Retrievals::finished(r.start(), outcome == Outcome::Pending ? 3000 : 20000);
+    if (outcome == Outcome::Pending) {
+        QVERIFY2(!result, "a transfer that moves is not cut");
+        return;
+    }
+    QVERIFY(result);
+    QVERIFY(result->failed());
+    if (transport == Transport::NeverAnswered)
+        QVERIFY2(clock.elapsed() >= silence.count() - 100, "not before the limit");
+    if (resource == Resource::Page) {
+        QVERIFY2(
+            log.messages().value(1).startsWith(QStringLiteral("<!> Error during HTTP request: ")),
+            qPrintable(log.messages().join(u'\n')));
+    }
+    if (transport == Transport::NeverAnswered)
+        QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 2000);
 }
 
 void TestFaults::secureChannelTrustsOnlyWhatTheFactoryTrusts()

@@ -43,6 +43,7 @@ public:
         // A chunk that says 5 bytes and carries 50, then a proper end.
         LongerThanSaid,
     };
+    Q_ENUM(BadChunks)
 
     // How one resource answers. The defaults are a healthy service.
     struct Fault
