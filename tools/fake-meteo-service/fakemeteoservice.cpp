@@ -188,6 +188,7 @@ void FakeMeteoService::clearFaults()
 {
     faults.clear();
     queued.clear();
+    heldEvery.clear();
 }
 
 void FakeMeteoService::releaseHeld(Resource resource)
@@ -254,6 +255,8 @@ void FakeMeteoService::readRequest(QTcpSocket *socket)
         fault = next.front();
         next.pop_front();
     }
+    if (const int every = heldEvery.value(resource); every > 0 && counts[resource] % every == 0)
+        fault.hold = true;
     if (fault.hold) {
         held.push_back(Held{socket, url, fault});
         return;
