@@ -53,8 +53,8 @@ constexpr qint64 growthLimit = 4 * 1024 * 1024;
 constexpr qint64 heldRequestAllowance = 32 * 1024;
 constexpr int warmRetrievals = 100;
 constexpr int heldEvery = 10;
-// Connections of the retrievals in flight, and whatever the pool opens beside them.
-constexpr int descriptorSlack = 16;
+// Whatever the pool opens beside the connections of the requests in flight.
+constexpr int descriptorSlack = 8;
 constexpr int readingsInStorm = 10;
 // A machine shared with other work may pause for seconds; a client that is
 // stuck never moves again.
@@ -167,6 +167,8 @@ struct Tally
 struct Reading
 {
     int retrievals = 0;
+    // Waiting for an answer, besides the held ones: each may have a connection open.
+    int inFlight = 0;
     int descriptors = 0;
     qint64 resident = 0;
 };
@@ -274,8 +276,10 @@ int main(int argc, char *argv[])
             pool->clearConnectionCache();
     };
     std::vector<Reading> readings;
+    const auto inFlight = [&] { return tally.started - tally.finished - heldOf(tally.started); };
     const auto read = [&] {
-        readings.push_back(Reading{tally.started, int(openDescriptors().size()), residentBytes()});
+        readings.push_back(
+            Reading{tally.started, inFlight(), int(openDescriptors().size()), residentBytes()});
     };
     const auto storm = [&](int until, int readEvery) {
         QTimer turn;
@@ -283,8 +287,7 @@ int main(int argc, char *argv[])
         turn.setInterval(intervalMs);
         QObject::connect(&turn, &QTimer::timeout, &page, [&] {
             startOne();
-            tally.peakInFlight = std::max(tally.peakInFlight,
-                                          tally.started - tally.finished - heldOf(tally.started));
+            tally.peakInFlight = std::max(tally.peakInFlight, inFlight());
             if (readEvery > 0 && tally.started % readEvery == 0)
                 read();
             if (tally.started == until)
@@ -354,8 +357,8 @@ int main(int argc, char *argv[])
         return growthLimit + (heldOf(started) - heldBefore) * heldRequestAllowance;
     };
     const auto readingOk = [&](const Reading &reading) {
-        return reading.descriptors <=
-                   fdsBefore.size() + heldOf(reading.retrievals) - heldBefore + descriptorSlack &&
+        return reading.descriptors <= fdsBefore.size() + heldOf(reading.retrievals) - heldBefore +
+                                          reading.inFlight + descriptorSlack &&
                (!memoryTells || reading.resident - rssBefore < memoryLimit(reading.retrievals));
     };
     const bool readingsOk = std::all_of(readings.cbegin(), readings.cend(), readingOk);
@@ -373,10 +376,10 @@ int main(int argc, char *argv[])
                 "%d loading\n",
                 images.count(), images.bytes() / mib, images.bounds().maxCount, bound / mib,
                 images.loading());
-    std::printf("through the storm:       retrievals, descriptors, resident memory\n");
+    std::printf("through the storm:       retrievals, in flight, descriptors, resident memory\n");
     for (const Reading &reading : readings)
-        std::printf("                         %6d %5d %8.1f MiB%s\n", reading.retrievals,
-                    reading.descriptors, reading.resident / mib,
+        std::printf("                         %6d %5d %5d %8.1f MiB%s\n", reading.retrievals,
+                    reading.inFlight, reading.descriptors, reading.resident / mib,
                     readingOk(reading) ? "" : "  past its limit");
     std::printf("open descriptors:        %d after retrieval %d, %d after the storm, %d of them "
                 "held by the service (%lld ms past the idle time)\n",
