@@ -207,6 +207,7 @@ void FakeMeteoService::clearFaults()
 {
     faults.clear();
     queued.clear();
+    heldEvery.clear();
 }
 
 void FakeMeteoService::releaseHeld(Resource resource)
@@ -273,6 +274,8 @@ void FakeMeteoService::readRequest(QTcpSocket *socket)
         fault = next.front();
         next.pop_front();
     }
+    if (const int every = heldEvery.value(resource); every > 0 && counts[resource] % every == 0)
+        fault.hold = true;
     if (fault.hold) {
         held.push_back(Held{socket, url, fault});
         return;

@@ -112,6 +112,9 @@ public:
     void setFault(Resource resource, const Fault &fault) { faults[resource] = fault; }
     // Only the next request of the resource answers so, then the standing one.
     void pushFault(Resource resource, const Fault &fault) { queued[resource].push_back(fault); }
+    // Holds the Nth, 2Nth, ... request of the resource (as requestCount() numbers them) until
+    // releaseHeld(); the others answer as they would anyway.
+    void holdEvery(Resource resource, int n) { heldEvery[resource] = n; }
     void clearFaults();
     // Answers the held requests of the resource, oldest first.
     void releaseHeld(Resource resource);
@@ -164,6 +167,7 @@ private:
     std::optional<QByteArray> configDocument;
     QHash<Resource, Fault> faults;
     QHash<Resource, std::deque<Fault>> queued;
+    QHash<Resource, int> heldEvery;
     std::deque<Held> held;
     QHash<Resource, int> counts;
     QList<QUrl> urls;

@@ -77,6 +77,9 @@ int main(int argc, char *argv[])
                                        "Keep connections open after healthy answers.");
     const QCommandLineOption hold("hold", "Accept the next N requests of a resource, never answer.",
                                   "page|picture|config=N");
+    const QCommandLineOption holdEvery("hold-every",
+                                       "Never answer the Nth, 2Nth, ... request of a resource.",
+                                       "page|picture|config=N");
     const QCommandLineOption endless(
         "endless", "Answer a resource with a body without end (stops after a minute).",
         "page|picture|config=chunked|unsized|chunked-gzip|unsized-gzip");
@@ -97,6 +100,7 @@ int main(int argc, char *argv[])
                        delay, hang,      cut,       notPicture,     contentType, cutHeaders,
                        drip,  bodyBytes, header,    body,           deepPicture, keepAlive,
                        hold,  endless,   badChunks, endlessHeaders, headerLine});
+    parser.addOption(holdEvery);
     parser.process(app);
 
     FakeMeteoService service;
@@ -203,6 +207,15 @@ int main(int argc, char *argv[])
         held.hold = true;
         for (int i = 0; i < count; ++i)
             service.pushFault(*resource, held);
+    }
+    for (const QString &value : parser.values(holdEvery)) {
+        const qsizetype equals = value.indexOf(u'=');
+        const auto resource = resourceNamed(value.left(equals));
+        bool ok = false;
+        const int every = value.mid(equals + 1).toInt(&ok);
+        if (equals < 0 || !resource || !ok || every < 1)
+            fail(QStringLiteral("bad value for --hold-every: %1").arg(value));
+        service.holdEvery(*resource, every);
     }
 
     if (!service.listen(quint16(parser.value(port).toUInt())))
