@@ -72,6 +72,9 @@ void TestHttpResponseReader::answers_data()
     QTest::newRow("lengths that disagree")
         << head("Content-Length: 5\r\nContent-Length: 6\r\n") + "hello!" << false << State::Failed
         << 200 << QByteArray() << QStringLiteral("The answer's length cannot be read");
+    QTest::newRow("length of only a comma")
+        << head("Content-Length: ,\r\n") + "hello" << false << State::Failed << 200 << QByteArray()
+        << QStringLiteral("The answer's length cannot be read");
     QTest::newRow("negative length")
         << head("Content-Length: -5\r\n") + "hello" << false << State::Failed << 200 << QByteArray()
         << QStringLiteral("The answer's length cannot be read");

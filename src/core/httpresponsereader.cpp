@@ -245,7 +245,8 @@ bool HttpResponseReader::endHead()
     }
     // Repeated fields must agree ("10, 10" is one length; "10, 12" none).
     const QList<QByteArray> lengths = listMembers(length);
-    const bool agree = std::all_of(lengths.cbegin(), lengths.cend(),
+    const bool agree = !lengths.isEmpty() &&
+                       std::all_of(lengths.cbegin(), lengths.cend(),
                                    [&](const QByteArray &l) { return l == lengths.front(); });
     if (!agree || !isDigits(lengths.front()) || lengths.front().size() > 18) {
         fail(QStringLiteral("The answer's length cannot be read"));
