@@ -711,14 +711,15 @@ void TestFaults::endlessAnswersCloseAtTheirLimit()
         QTRY_COMPARE_WITH_TIMEOUT(closedOf(), 1, 2000);
         QVERIFY2(clock.elapsed() - failedAt < 2000, "the connection closes with the failure");
     }
+    if (before && QSysInfo::kernelType() == QLatin1String("linux")) {
+        const qint64 grown = *peak.bytes() - *before;
+        QVERIFY2(grown < 4 * cap + 64 * 1024 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 MiB").arg(grown / (1024 * 1024))));
+    }
+    // Read where the system tells it (/proc); the client keeps no thread or
+    // descriptor of its own between requests.
     if (descriptorsBefore)
         QTRY_COMPARE_WITH_TIMEOUT(openDescriptorCount(), descriptorsBefore, 2000);
-
-    if (!before || QSysInfo::kernelType() != QLatin1String("linux"))
-        QSKIP("resident memory is read from /proc only");
-    const qint64 grown = *peak.bytes() - *before;
-    QVERIFY2(grown < 4 * cap + 64 * 1024 * 1024,
-             qPrintable(QStringLiteral("grew by %1 MiB").arg(grown / (1024 * 1024))));
 }
 
 // Headers that trickle in, a line at a time and never silent, fail once
