@@ -88,6 +88,7 @@ private slots:
     void ownerGoneBeforeThePicture();
     void pageAndPictureShareOneConnection_data();
     void pageAndPictureShareOneConnection();
+    void keptConnectionClosedByTheServerIsReplaced();
 };
 
 void TestRetrieval::deliversThePictureViewItStored()
@@ -250,5 +251,45 @@ void TestRetrieval::pageAndPictureShareOneConnection()
         QCOMPARE(fake.connectionCount(), 1);
     }
 }
+// A server may close a kept connection just as the next request goes out on
+// it. That request goes again, once, on a new connection; a new connection
+// closed without an answer is a failure, not another try.
+void TestRetrieval::keptConnectionClosedByTheServerIsReplaced()
+{
+    FakeMeteoService fake;
+    fake.setKeepAlive(true);
+    QVERIFY(fake.listen());
+    MyHttpOverrides http;
+    AppState state;
+    state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+    ImageCache images{http};
+    ForecastRetriever retriever{http, fake.baseUrl(), state, images};
+    PageFields page;
+    const auto retrieve = [&] {
+        return Retrievals::finished(
+            retriever.retrieve(&page, page.forecastPicture, page.lastLoadMs));
+    };
+    const auto first = retrieve();
+    QVERIFY(first && !first->failed());
+    QCOMPARE(fake.connectionCount(), 1);
+
+    FakeMeteoService::Fault closes;
+    closes.closeUnanswered = true;
+    fake.pushFault(Resource::Page, closes);
+    const auto replaced = retrieve();
+    QVERIFY(replaced && !replaced->failed());
+    QCOMPARE(fake.requestCount(Resource::Page), 3);
+    QCOMPARE(fake.connectionCount(), 2);
+
+    fake.setKeepAlive(false);
+    const auto unkept = retrieve();
+    QVERIFY(unkept && !unkept->failed());
+    fake.pushFault(Resource::Page, closes);
+    const auto closed = retrieve();
+    QVERIFY(closed);
+    QCOMPARE(closed->error, QStringLiteral("The server closed the connection without answering"));
+    QCOMPARE(fake.requestCount(Resource::Page), 5);
+}
+
 QTEST_MAIN(TestRetrieval)
 #include "tst_retrieval.moc"

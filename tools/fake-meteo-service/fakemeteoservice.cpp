@@ -280,6 +280,10 @@ void FakeMeteoService::readRequest(QTcpSocket *socket)
         held.push_back(Held{socket, url, fault});
         return;
     }
+    if (fault.closeUnanswered) {
+        socket->disconnectFromHost();
+        return;
+    }
     if (fault.delayMs > 0) {
         QTimer::singleShot(fault.delayMs, socket,
                            [this, socket, url, fault] { answer(socket, url, fault); });

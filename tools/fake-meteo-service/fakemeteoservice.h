@@ -52,6 +52,9 @@ public:
         int delayMs = 0;
         // Keeps the request open until releaseHeld().
         bool hold = false;
+        // Closes the connection on the request, without a byte of answer, as a
+        // server does whose keep-alive time ran out just as the request came.
+        bool closeUnanswered = false;
         // Sends the headers and half the body, then closes the connection.
         bool cutMidBody = false;
         // Sends half the headers, then closes the connection.
