@@ -296,8 +296,8 @@ Fault faultFor(Transport transport, Resource resource)
     return fault;
 }
 
-// Every request meets the fault (Qt sends a request once more when the
-// connection closes before an answer), except a redirect's target.
+// Every request meets the fault (a request on a kept connection that closes
+// before an answer goes once more), except a redirect's target.
 void setFaultFor(FakeMeteoService &fake, Transport transport, Resource resource, const Fault &fault)
 {
     if (transport == Transport::MovedOnTheSameServer)
