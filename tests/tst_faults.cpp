@@ -13,6 +13,7 @@
 #include "preferences.h"
 #include "remoteconfig.h"
 #include "retrieval.h"
+#include "retrievalfixture.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -35,55 +36,6 @@ namespace {
 
 using Resource = FakeMeteoService::Resource;
 using Fault = FakeMeteoService::Fault;
-
-// What a page state holds for the retrievals.
-struct PageFields final : QObject
-{
-    NetworkPictureRef forecastPicture = std::make_shared<NetworkPicture>(QString());
-    qint64 lastLoadMs = 0;
-};
-
-// The retrieval of one page state against the fake service, with no window.
-struct Retrievals
-{
-    Retrievals(MyHttpOverrides &http, FakeMeteoService &fake)
-        : http(http)
-    {
-        serviceAt(fake.baseUrl());
-        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
-    }
-
-    // The page comes from there from now on.
-    void serviceAt(const QString &baseUrl)
-    {
-        retriever = std::make_unique<ForecastRetriever>(http, baseUrl, state, images,
-                                                        [this] { return nowMicros += 1'000'000; });
-    }
-
-    std::shared_ptr<Retrieval> start()
-    {
-        return retriever->retrieve(page.get(), page->forecastPicture, page->lastLoadMs);
-    }
-    const NetworkPictureRef &forecastPicture() const { return page->forecastPicture; }
-
-    // The retrieval's one result, or nothing while it is still pending after the wait.
-    static std::optional<RetrievalResult> finished(const std::shared_ptr<Retrieval> &retrieval,
-                                                   int waitMs = 20000)
-    {
-        auto result = std::make_shared<std::optional<RetrievalResult>>();
-        QObject::connect(retrieval.get(), &Retrieval::finished, retrieval.get(),
-                         [result](const RetrievalResult &r) { *result = r; });
-        (void)QTest::qWaitFor([&] { return result->has_value(); }, waitMs);
-        return *result;
-    }
-
-    qint64 nowMicros = Q_INT64_C(1797458970000000);
-    MyHttpOverrides &http;
-    AppState state;
-    ImageCache images{http};
-    std::unique_ptr<ForecastRetriever> retriever;
-    std::unique_ptr<PageFields> page = std::make_unique<PageFields>();
-};
 
 QByteArray pngOf(const QImage &image)
 {
@@ -372,7 +324,7 @@ void TestFaults::pageTransport()
     FakeMeteoService fake;
     QVERIFY(fake.listen());
     MyHttpOverrides http;
-    Retrievals r(http, fake);
+    Retrievals r(http, fake.baseUrl());
     // A forecast already on screen, as after any earlier refresh.
     const auto first = Retrievals::finished(r.start());
     QVERIFY(first && !first->failed());
@@ -459,7 +411,7 @@ void TestFaults::pictureTransport()
     FakeMeteoService fake;
     QVERIFY(fake.listen());
     MyHttpOverrides http;
-    Retrievals r(http, fake);
+    Retrievals r(http, fake.baseUrl());
     r.state.forecastWidth = 123;
 
     Fault fault = faultFor(transport, Resource::Picture);
@@ -591,7 +543,7 @@ void TestFaults::stalledRequestsHoldBackNoOther()
     const QByteArray document = R"({"build": "7"})";
     fake.setConfigDocument(document);
     MyHttpOverrides http;
-    Retrievals r(http, fake);
+    Retrievals r(http, fake.baseUrl());
     constexpr int stalledCount = 6;
     for (int i = 0; i < stalledCount; ++i)
         fake.pushFault(resource, faultFor(transport, resource));
@@ -736,7 +688,7 @@ void TestFaults::headersMustComeInTime()
             [&closed](Resource of) { closed += of == Resource::Page ? 1 : 0; });
     const std::chrono::milliseconds headLimit = 1000ms;
     MyHttpOverrides http({}, HttpTimeLimits{requestSilenceLimit, headLimit});
-    Retrievals r(http, fake);
+    Retrievals r(http, fake.baseUrl());
 
     DebugCapture log;
     QElapsedTimer clock;
@@ -774,7 +726,7 @@ void TestFaults::malformedChunksFail()
     QVERIFY(fake.listen());
     fake.setConfigDocument(R"({"build": "7"})");
     MyHttpOverrides http;
-    Retrievals r(http, fake);
+    Retrievals r(http, fake.baseUrl());
     const auto first = Retrievals::finished(r.start());
     QVERIFY(first && !first->failed());
     const qint64 stamped = r.page->lastLoadMs;
@@ -842,7 +794,7 @@ void TestFaults::silenceEndsARequest()
             [&closed, resource](Resource of) { closed += of == resource ? 1 : 0; });
     const std::chrono::milliseconds silence = 1000ms;
     MyHttpOverrides http({}, HttpTimeLimits{silence, headTimeLimit});
-    Retrievals r(http, fake);
+    Retrievals r(http, fake.baseUrl());
 
     DebugCapture log;
     QElapsedTimer clock;
@@ -876,7 +828,7 @@ void TestFaults::secureChannelTrustsOnlyWhatTheFactoryTrusts()
 
     {
         MyHttpOverrides http;
-        Retrievals r(http, fake);
+        Retrievals r(http, fake.baseUrl());
         const auto result = Retrievals::finished(r.start());
         QVERIFY(result);
         QVERIFY2(result->failed(), "a certificate nobody vouches for is refused");
@@ -890,7 +842,7 @@ void TestFaults::secureChannelTrustsOnlyWhatTheFactoryTrusts()
     {
         // Page, picture and configuration all come through the one factory.
         MyHttpOverrides http(QList<QSslCertificate>{tls->localCertificate()});
-        Retrievals r(http, fake);
+        Retrievals r(http, fake.baseUrl());
         const auto result = Retrievals::finished(r.start());
         QVERIFY(result);
         QVERIFY(!result->failed());
@@ -918,7 +870,7 @@ void TestFaults::secureToPlainRedirectIsNotFollowed()
     secure.setFault(Resource::Page, redirect);
 
     MyHttpOverrides http(QList<QSslCertificate>{tls->localCertificate()});
-    Retrievals r(http, secure);
+    Retrievals r(http, secure.baseUrl());
     const auto result = Retrievals::finished(r.start());
     QVERIFY(result);
     // The 302 is the answer: not 200, and there is no earlier picture to show.
@@ -964,7 +916,7 @@ void TestFaults::pictures()
     FakeMeteoService fake;
     QVERIFY(fake.listen());
     MyHttpOverrides http;
-    Retrievals r(http, fake);
+    Retrievals r(http, fake.baseUrl());
     r.state.forecastWidth = 123;
     Fault fault;
     fault.body = body;
@@ -1016,7 +968,7 @@ void TestFaults::pictureAddressesThatAreNotOnTheWeb()
     FakeMeteoService fake;
     QVERIFY(fake.listen());
     MyHttpOverrides http;
-    Retrievals r(http, fake);
+    Retrievals r(http, fake.baseUrl());
     // As a configuration document may set it.
     r.state.pictureUrlTemplate = pictureTemplate.arg(path);
     const auto result = Retrievals::finished(r.start());
@@ -1063,7 +1015,7 @@ void TestFaults::pageText()
     FakeMeteoService fake;
     QVERIFY(fake.listen());
     MyHttpOverrides http;
-    Retrievals r(http, fake);
+    Retrievals r(http, fake.baseUrl());
     Fault fault;
     fault.contentType = contentType;
     fault.body = body;

@@ -4,6 +4,7 @@
 #include "imagecache.h"
 #include "meteoservice.h"
 #include "retrieval.h"
+#include "retrievalfixture.h"
 #include "testsupport.h"
 
 #include <QTest>
@@ -12,7 +13,7 @@ namespace {
 
 using Resource = FakeMeteoService::Resource;
 
-constexpr qint64 startMicros = Q_INT64_C(1797458970000000);
+constexpr qint64 startMicros = Retrievals::startMicros;
 
 FakeMeteoService::Fault status(int code)
 {
@@ -28,48 +29,20 @@ FakeMeteoService::Fault held()
     return fault;
 }
 
-// What a page state holds for the retrievals: its two fields, which go with it.
-struct PageFields final : QObject
+// A fake service of its own, listening before anything is made for its port.
+struct LocalService
 {
-    NetworkPictureRef forecastPicture = std::make_shared<NetworkPicture>(QString());
-    qint64 lastLoadMs = 0;
+    FakeMeteoService fake;
+    bool ok = fake.listen();
+    MyHttpOverrides clients;
 };
 
-// A page state's fields and the retrievals that write them, with no window.
-struct Retrievals
+// A page state's fields and the retrievals that write them, against a local service.
+struct LocalRetrievals : LocalService, Retrievals
 {
-    Retrievals() { state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl()); }
-
-    std::shared_ptr<Retrieval> start()
-    {
-        return retriever.retrieve(page.get(), page->forecastPicture, page->lastLoadMs);
-    }
-    const NetworkPictureRef &forecastPicture() const { return page->forecastPicture; }
-    qint64 lastLoadMs() const { return page->lastLoadMs; }
-
-    // Waits for the retrieval's one result.
-    static std::optional<RetrievalResult> finished(const std::shared_ptr<Retrieval> &retrieval)
-    {
-        std::optional<RetrievalResult> result;
-        QObject::connect(retrieval.get(), &Retrieval::finished, retrieval.get(),
-                         [&result](const RetrievalResult &r) { result = r; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
-            return std::nullopt;
-        return result;
-    }
-
-    // Every reading of the clock is a second later, so no two picture URLs share a download.
-    qint64 tick() { return nowMicros += 1'000'000; }
-
-    qint64 nowMicros = startMicros;
-    FakeMeteoService fake;
-    // Before the retriever, which is made for the port it listens on.
-    bool ok = fake.listen();
-    MyHttpOverrides http;
-    AppState state;
-    ImageCache images{http};
-    ForecastRetriever retriever{http, fake.baseUrl(), state, images, [this] { return tick(); }};
-    std::unique_ptr<PageFields> page = std::make_unique<PageFields>();
+    LocalRetrievals()
+        : Retrievals(clients, fake.baseUrl())
+    {}
 };
 
 } // namespace
@@ -93,7 +66,7 @@ private slots:
 
 void TestRetrieval::deliversThePictureViewItStored()
 {
-    Retrievals r;
+    LocalRetrievals r;
     QVERIFY(r.ok);
     DebugCapture log;
     const auto result = Retrievals::finished(r.start());
@@ -110,7 +83,7 @@ void TestRetrieval::deliversThePictureViewItStored()
 
 void TestRetrieval::pageNotOkAfterASuccessResolvesThePreviousPicture()
 {
-    Retrievals r;
+    LocalRetrievals r;
     // A few refreshes first, each in a second of its own: the cache lets the older pictures go,
     // and still holds the last.
     for (int refresh = 0; refresh < 4; ++refresh)
@@ -146,7 +119,7 @@ void TestRetrieval::firstPageNotOkFails_data()
 void TestRetrieval::firstPageNotOkFails()
 {
     QFETCH(int, code);
-    Retrievals r;
+    LocalRetrievals r;
     r.fake.setFault(Resource::Page, status(code));
     const auto result = Retrievals::finished(r.start());
     QVERIFY2(result, "fails, never pends for good");
@@ -158,7 +131,7 @@ void TestRetrieval::firstPageNotOkFails()
 
 void TestRetrieval::pictureFailingKeepsTheLoadStamp()
 {
-    Retrievals r;
+    LocalRetrievals r;
     r.fake.setFault(Resource::Picture, status(404));
     r.state.forecastWidth = 123;
     const auto result = Retrievals::finished(r.start());
@@ -171,7 +144,7 @@ void TestRetrieval::pictureFailingKeepsTheLoadStamp()
 
 void TestRetrieval::overlappingRetrievalsEachDeliverTheirOwn()
 {
-    Retrievals r;
+    LocalRetrievals r;
     r.fake.pushFault(Resource::Page, held());
     const auto first = r.start();
     QTRY_COMPARE(r.fake.requestCount(Resource::Page), 1);
@@ -195,7 +168,7 @@ void TestRetrieval::overlappingRetrievalsEachDeliverTheirOwn()
 
 void TestRetrieval::ownerGoneBeforeThePicture()
 {
-    Retrievals r;
+    LocalRetrievals r;
     r.fake.pushFault(Resource::Picture, held());
     const auto retrieval = r.start();
     bool finished = false;
