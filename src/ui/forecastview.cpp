@@ -13,6 +13,14 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+namespace {
+
+// A downward drag that ends faster than this (logical pixels a second) is a
+// swipe that reloads; a slower one only pans.
+constexpr double swipeReloadSpeed = 1000.0;
+
+} // namespace
+
 ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
     : QWidget(parent)
     , appState(state)
@@ -165,7 +173,7 @@ void ForecastView::interactionEnded(const ZoomInteractionEnd &end)
     // A one-pointer drag has no scale velocity (not a number), which is not
     // 0.0; only a pure zoom step reports exactly 0.0.
     if (!pinchActive && !(end.scaleVelocity == 0.0)) {
-        if (end.velocity.y() > 1000.0) {
+        if (end.velocity.y() > swipeReloadSpeed) {
             emit reloadRequested();
             debugPrintEx(QStringLiteral(">>> Swipe Down (Reload) <<<"));
         } else {

@@ -39,6 +39,10 @@
 
 namespace {
 
+// Coming back to the program refreshes the forecast once the last load is
+// more than a minute old, so a glance at another window costs no download.
+constexpr qint64 returnRefreshAfterMs = 60000;
+
 const QString legendAsset = QStringLiteral("assets/images/leg_um_ru_cbase_256.png");
 
 // Three horizontal bars.
@@ -389,7 +393,7 @@ void MyHomePageState::didChangeAppLifecycleState(Qt::ApplicationState state)
     lifecycleState = state;
     const qint64 nowMs = millisOf(clock());
     elapsedMs = nowMs - lastLoadMs;
-    if (state == Qt::ApplicationActive && elapsedMs > 60000)
+    if (state == Qt::ApplicationActive && elapsedMs > returnRefreshAfterMs)
         reload();
 }
 
