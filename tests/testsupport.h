@@ -4,6 +4,7 @@
 #include "deeppng.h"
 #include "global.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 #include <QtEndian>
@@ -13,6 +14,17 @@ inline QByteArray shippedLegendBytes()
 {
     QFile file(assetPath(QStringLiteral("assets/images/leg_um_ru_cbase_256.png")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A program built beside the test, with the platform's suffix for programs.
+inline QString siblingProgram(const QString &name)
+{
+#ifdef Q_OS_WIN
+    const QString suffix = QStringLiteral(".exe");
+#else
+    const QString suffix;
+#endif
+    return QCoreApplication::applicationDirPath() + u'/' + name + suffix;
 }
 
 // The bytes as a gzip stream, as a web server compresses an answer.

@@ -141,8 +141,7 @@ public:
                     closed.append(QUrl(line.mid(7)));
             }
         });
-        process.start(
-            QCoreApplication::applicationDirPath() + QStringLiteral("/fake-meteo-service"), faults);
+        process.start(siblingProgram(QStringLiteral("fake-meteo-service")), faults);
     }
     ~ServiceProcess()
     {
@@ -1169,8 +1168,7 @@ void TestFaults::catalogueNestedTooDeep()
 
 void TestFaults::saveKilledMidwayLeavesOneWholeLocation()
 {
-    const QString writer =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/preferences-writer");
+    const QString writer = siblingProgram(QStringLiteral("preferences-writer"));
     QVERIFY(QFile::exists(writer));
     const QSet<QStringList> whole = {
         {QStringLiteral("Калининград"), QStringLiteral("339"), QStringLiteral("241")},

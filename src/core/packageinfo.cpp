@@ -20,17 +20,17 @@ void readPackageInfo(QObject *context, std::function<void(const std::optional<Ap
         info.appName = QStringLiteral("meteogram");
         info.packageName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
         info.buildSignature = QString();
-#ifdef Q_OS_WIN
-        const std::optional<std::u16string> productVersion = winapi::productVersionOfExecutable();
-        if (!productVersion) {
-            done(std::nullopt);
-            return;
-        }
-        std::tie(info.version, info.buildNumber) =
-            splitProductVersion(QString::fromStdU16String(*productVersion));
-#else
         info.version = QString::fromUtf8(buildsettings::version);
         info.buildNumber = QString::fromUtf8(buildsettings::buildNumber);
+#ifdef Q_OS_WIN
+        // What the installed executable says of itself wins; one without a
+        // version resource (a test, a copy built by hand) still has the
+        // numbers it was built with, as everywhere else.
+        if (const std::optional<std::u16string> productVersion =
+                winapi::productVersionOfExecutable()) {
+            std::tie(info.version, info.buildNumber) =
+                splitProductVersion(QString::fromStdU16String(*productVersion));
+        }
 #endif
         done(info);
     });

@@ -1,7 +1,9 @@
 #include "icondrawing.h"
 #include "legenddrawing.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
+#include <QDataStream>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -49,6 +51,45 @@ int writeThemeIcons(const QDir &folder, const QString &name)
     return failures;
 }
 
+// Writes the program's icon as a Windows icon file: one PNG picture a size,
+// which every Windows since Vista reads, up to 256 pixels.
+int writeWindowsIcon(const QString &path)
+{
+    constexpr int sizes[] = {16, 24, 32, 48, 64, 128, 256};
+    QList<QByteArray> pictures;
+    for (const int size : sizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !drawAppIcon(size).save(&buffer, "PNG")) {
+            std::fprintf(stderr, "make-assets: cannot draw the %d-pixel icon\n", size);
+            return 1;
+        }
+        pictures.append(png);
+    }
+    QByteArray icon;
+    QDataStream out(&icon, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    // The header: reserved, an icon file, how many pictures.
+    out << quint16(0) << quint16(1) << quint16(pictures.size());
+    quint32 offset = quint32(6 + 16 * pictures.size());
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        // 256 is written as 0; no palette, one plane, 32 bits a pixel.
+        const auto side = quint8(sizes[i] == 256 ? 0 : sizes[i]);
+        out << side << side << quint8(0) << quint8(0) << quint16(1) << quint16(32)
+            << quint32(pictures.at(i).size()) << offset;
+        offset += quint32(pictures.at(i).size());
+    }
+    for (const QByteArray &png : std::as_const(pictures))
+        out.writeRawData(png.constData(), int(png.size()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(icon) != icon.size()) {
+        std::fprintf(stderr, "make-assets: cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    std::printf("%s (%d pictures)\n", qPrintable(path), int(pictures.size()));
+    return 0;
+}
+
 struct Picture
 {
     const char *name;
@@ -76,7 +117,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption iconName(QStringLiteral("icon-name"),
                                       QStringLiteral("The icon's name in the theme tree."),
                                       QStringLiteral("name"), QStringLiteral("meteogram"));
-    parser.addOptions({hicolor, iconName});
+    const QCommandLineOption windowsIcon(
+        QStringLiteral("windows-icon"),
+        QStringLiteral("Also write the program's icon as a Windows icon file <file>."),
+        QStringLiteral("file"));
+    parser.addOptions({hicolor, iconName, windowsIcon});
     parser.addPositionalArgument(QStringLiteral("folder"),
                                  QStringLiteral("Where to write the pictures (default: %1).")
                                      .arg(QStringLiteral(DEFAULT_IMAGES_DIR)));
@@ -121,5 +166,7 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(hicolor))
         failures += writeThemeIcons(QDir(parser.value(hicolor)), parser.value(iconName));
+    if (parser.isSet(windowsIcon))
+        failures += writeWindowsIcon(parser.value(windowsIcon));
     return failures == 0 ? 0 : 1;
 }
