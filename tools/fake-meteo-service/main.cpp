@@ -196,27 +196,26 @@ int main(int argc, char *argv[])
     }
     for (auto it = faults.cbegin(); it != faults.cend(); ++it)
         service.setFault(it.key(), it.value());
-    for (const QString &value : parser.values(hold)) {
-        const qsizetype equals = value.indexOf(u'=');
-        const auto resource = resourceNamed(value.left(equals));
-        bool ok = false;
-        const int count = value.mid(equals + 1).toInt(&ok);
-        if (equals < 0 || !resource || !ok || count < 0)
-            fail(QStringLiteral("bad value for --hold: %1").arg(value));
-        FakeMeteoService::Fault held = faults.value(*resource);
+    // Each "resource=N" of the option, N no less than least.
+    const auto forEachCount = [&](const QCommandLineOption &option, int least, auto apply) {
+        for (const QString &value : parser.values(option)) {
+            const qsizetype equals = value.indexOf(u'=');
+            const auto resource = resourceNamed(value.left(equals));
+            bool ok = false;
+            const int count = value.mid(equals + 1).toInt(&ok);
+            if (equals < 0 || !resource || !ok || count < least)
+                fail(QStringLiteral("bad value for --%1: %2").arg(option.names().first(), value));
+            apply(*resource, count);
+        }
+    };
+    forEachCount(hold, 0, [&](Resource resource, int count) {
+        FakeMeteoService::Fault held = faults.value(resource);
         held.hold = true;
         for (int i = 0; i < count; ++i)
-            service.pushFault(*resource, held);
-    }
-    for (const QString &value : parser.values(holdEvery)) {
-        const qsizetype equals = value.indexOf(u'=');
-        const auto resource = resourceNamed(value.left(equals));
-        bool ok = false;
-        const int every = value.mid(equals + 1).toInt(&ok);
-        if (equals < 0 || !resource || !ok || every < 1)
-            fail(QStringLiteral("bad value for --hold-every: %1").arg(value));
-        service.holdEvery(*resource, every);
-    }
+            service.pushFault(resource, held);
+    });
+    forEachCount(holdEvery, 1,
+                 [&](Resource resource, int every) { service.holdEvery(resource, every); });
 
     if (!service.listen(quint16(parser.value(port).toUInt())))
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(parser.value(port)));
