@@ -6,8 +6,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSslConfiguration>
 #include <QStringList>
 #include <QtEndian>
+#include <optional>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 // The bytes of the legend picture shipped with the program; empty when it cannot be read.
 inline QByteArray shippedLegendBytes()
@@ -25,6 +30,29 @@ inline QString siblingProgram(const QString &name)
     const QString suffix;
 #endif
     return QCoreApplication::applicationDirPath() + u'/' + name + suffix;
+}
+
+inline bool runningUnderWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+// Why a row cannot serve HTTPS from inside the test here; nothing when it can.
+inline const char *whyNoLocalTls(const std::optional<QSslConfiguration> &tls)
+{
+    if (!tls)
+        return "no local-tls/ beside the test program: the build host had no openssl tool to make "
+               "it";
+    // Qt's Schannel backend hands a server's key to PFXImportCertStore, which
+    // Wine's crypt32 refuses; Windows takes it.
+    if (runningUnderWine())
+        return "Wine cannot import the key of a TLS server (PFXImportCertStore)";
+    return nullptr;
 }
 
 // The bytes as a gzip stream, as a web server compresses an answer.

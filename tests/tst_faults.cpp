@@ -98,8 +98,10 @@ std::optional<qint64> residentBytes()
 // How many descriptors the process has open, where the system tells it.
 std::optional<int> openDescriptorCount()
 {
+    // Only Linux tells it there. Under Wine the folder is there too, and counts
+    // Wine's own descriptors, which come and go with its threads.
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    if (!descriptors.exists())
+    if (QSysInfo::kernelType() != QLatin1String("linux") || !descriptors.exists())
         return std::nullopt;
     return int(descriptors.entryList(QDir::Files | QDir::System).size());
 }
@@ -819,7 +821,8 @@ void TestFaults::silenceEndsARequest()
 void TestFaults::secureChannelTrustsOnlyWhatTheFactoryTrusts()
 {
     const std::optional<QSslConfiguration> tls = FakeMeteoService::makeLocalTls();
-    QVERIFY2(tls, "the openssl tool makes a certificate");
+    if (const char *reason = whyNoLocalTls(tls))
+        QSKIP(reason);
     FakeMeteoService fake;
     QVERIFY(fake.listenSecure(*tls));
     QVERIFY(fake.baseUrl().startsWith(QLatin1String("https://")));
@@ -857,7 +860,8 @@ void TestFaults::secureChannelTrustsOnlyWhatTheFactoryTrusts()
 void TestFaults::secureToPlainRedirectIsNotFollowed()
 {
     const std::optional<QSslConfiguration> tls = FakeMeteoService::makeLocalTls();
-    QVERIFY(tls);
+    if (const char *reason = whyNoLocalTls(tls))
+        QSKIP(reason);
     FakeMeteoService secure;
     QVERIFY(secure.listenSecure(*tls));
     FakeMeteoService plain;

@@ -458,7 +458,9 @@ void TestPageFrame::cardIsBoundedByTheWindow()
         QVERIFY(scroller->verticalScrollBar()->maximum() > 0);
         card.rwidth() += scroller->verticalScrollBar()->width();
     } else if (scroller) {
-        QVERIFY(!scroller->verticalScrollBar()->isVisible());
+        // The bar of an earlier, narrower pass may still show until the scroll
+        // area has had the card's last resize (on Windows it has not yet here).
+        QTRY_VERIFY(!scroller->verticalScrollBar()->isVisible());
     }
     QVERIFY2(qAbs(geometry.width() - card.width()) <= 1,
              qPrintable(QString::number(geometry.width())));

@@ -200,7 +200,8 @@ void TestRetrieval::pageAndPictureShareOneConnection()
     QList<QSslCertificate> trusted;
     if (secure) {
         const std::optional<QSslConfiguration> tls = FakeMeteoService::makeLocalTls();
-        QVERIFY2(tls, "the openssl tool makes a certificate");
+        if (const char *reason = whyNoLocalTls(tls))
+            QSKIP(reason);
         QVERIFY(fake.listenSecure(*tls));
         trusted.append(tls->localCertificate());
     } else {

@@ -14,13 +14,26 @@ namespace {
 
 DebugSink debugSink;
 
-void writeLine(const QString &line)
+void writeBytes(const QString &line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+void writeLine(const QString &line)
+{
 #ifdef Q_OS_WIN
-    winapi::outputDebugString(QString(line + u'\n').toStdU16String());
+    // Once, before the first line, so that a console that started the program shows them too.
+    static const bool consoleLooked = (winapi::attachStandardErrorToParentConsole(), true);
+    Q_UNUSED(consoleLooked);
+    // A console takes the text as it is; a file or a pipe gets UTF-8 as everywhere else.
+    const std::u16string text = QString(line + u'\n').toStdU16String();
+    if (!winapi::writeToConsole(text))
+        writeBytes(line);
+    winapi::outputDebugString(text);
+#else
+    writeBytes(line);
 #endif
     if (debugSink)
         debugSink(line);

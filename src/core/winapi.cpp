@@ -45,6 +45,32 @@ std::optional<std::u16string> productVersionOfExecutable()
     return text;
 }
 
+void attachStandardErrorToParentConsole()
+{
+    const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+    if (standardError != nullptr && standardError != INVALID_HANDLE_VALUE)
+        return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console != INVALID_HANDLE_VALUE)
+        SetStdHandle(STD_ERROR_HANDLE, console);
+    // And the C library's stream, where Qt's own warnings go once a console is there.
+    std::freopen("CONOUT$", "w", stderr);
+}
+
+bool writeToConsole(const std::u16string &text)
+{
+    const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (standardError == nullptr || standardError == INVALID_HANDLE_VALUE ||
+        !GetConsoleMode(standardError, &mode))
+        return false;
+    DWORD written = 0;
+    return WriteConsoleW(standardError, text.data(), DWORD(text.size()), &written, nullptr);
+}
+
 void outputDebugString(const std::u16string &line)
 {
     OutputDebugStringW(reinterpret_cast<const wchar_t *>(line.c_str()));

@@ -14,6 +14,15 @@ namespace winapi {
 // its first translation; nothing when the executable has none.
 std::optional<std::u16string> productVersionOfExecutable();
 
+// Gives standard error the console of the program that started this one, when
+// there is such a console and standard error goes nowhere: a GUI program gets
+// no standard handles of its own unless they were redirected.
+void attachStandardErrorToParentConsole();
+
+// Writes the text to standard error when that is a console, in its own
+// characters whatever the console's code page; false when it is not one.
+bool writeToConsole(const std::u16string &text);
+
 // Hands one line to the debugger's output, where a GUI program's lines go
 // when no console is attached.
 void outputDebugString(const std::u16string &line);

@@ -1,13 +1,13 @@
 #include "fakemeteoservice.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -19,6 +19,20 @@ constexpr qsizetype requestLimit = 64 * 1024;
 // that has gone wrong keeps a core busy.
 constexpr int endlessLimitMs = 60 * 1000;
 constexpr qsizetype endlessPiece = 64 * 1024;
+
+// Ends a connection of the service's own accord, so that the end is never
+// taken for the client's.
+void closeOwn(QTcpSocket *socket)
+{
+    socket->setProperty("closedByService", true);
+    socket->disconnectFromHost();
+}
+
+void abortOwn(QTcpSocket *socket)
+{
+    socket->setProperty("closedByService", true);
+    socket->abort();
+}
 
 QByteArray reasonPhrase(int status)
 {
@@ -108,19 +122,25 @@ void FakeMeteoService::adopt()
         // Owned by the service, so none outlives it.
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        const auto clientClosed = [this, socket] {
+            if (socket->property("closedByService").toBool() ||
+                socket->property("closedByClient").toBool())
+                return;
+            socket->setProperty("closedByClient", true);
+            ++closesByClient;
+            const QUrl url = socket->property("url").toUrl();
+            emit closedByClient(resourceOf(url.path()), url);
+        };
+        // The client's close or reset comes as RemoteHostClosedError. On
+        // Windows a write into a connection the client reset fails with
+        // NetworkError, and a close may come as a plain disconnection.
         connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, socket](QAbstractSocket::SocketError error) {
-                    // A close of our own never comes as this error; a reset by
-                    // the client does too.
-                    if (error != QAbstractSocket::RemoteHostClosedError)
-                        return;
-                    if (socket->property("closedByClient").toBool())
-                        return;
-                    socket->setProperty("closedByClient", true);
-                    ++closesByClient;
-                    const QUrl url = socket->property("url").toUrl();
-                    emit closedByClient(resourceOf(url.path()), url);
+                [clientClosed](QAbstractSocket::SocketError error) {
+                    if (error == QAbstractSocket::RemoteHostClosedError ||
+                        error == QAbstractSocket::NetworkError)
+                        clientClosed();
                 });
+        connect(socket, &QTcpSocket::disconnected, this, clientClosed);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
@@ -140,22 +160,9 @@ bool FakeMeteoService::listenSecure(const QSslConfiguration &tls, quint16 port)
 
 std::optional<QSslConfiguration> FakeMeteoService::makeLocalTls()
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return std::nullopt;
-    const QString key = dir.filePath(QStringLiteral("key.pem"));
-    const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                   key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-        return std::nullopt;
-    QFile keyFile(key);
-    QFile certificateFile(certificate);
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/local-tls"));
+    QFile keyFile(folder.filePath(QStringLiteral("key.pem")));
+    QFile certificateFile(folder.filePath(QStringLiteral("cert.pem")));
     if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly))
         return std::nullopt;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -251,7 +258,7 @@ void FakeMeteoService::readRequest(QTcpSocket *socket)
             socket->setProperty("answered", true);
             socket->write("HTTP/1.1 414 URI Too Long\r\nContent-Length: 0\r\n"
                           "Connection: close\r\n\r\n");
-            socket->disconnectFromHost();
+            closeOwn(socket);
         }
         return;
     }
@@ -281,7 +288,7 @@ void FakeMeteoService::readRequest(QTcpSocket *socket)
         return;
     }
     if (fault.closeUnanswered) {
-        socket->disconnectFromHost();
+        closeOwn(socket);
         return;
     }
     if (fault.delayMs > 0) {
@@ -342,7 +349,7 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
         socket->write(response);
         if (fault.badChunks != BadChunks::No) {
             socket->write(badlyChunked(fault.badChunks, body));
-            socket->disconnectFromHost();
+            closeOwn(socket);
             return;
         }
         streamWithoutEnd(socket, fault.endless, fault.gzipped);
@@ -372,7 +379,7 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
     if (fault.cutMidHeaders) {
         socket->write(response.left(response.indexOf("\r\n") + 2 + 10));
         socket->flush();
-        socket->abort();
+        abortOwn(socket);
         return;
     }
     if (fault.dripMs > 0) {
@@ -389,14 +396,14 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
         const QByteArray cut = response + body.left(body.size() / 2);
         socket->write(cut);
         socket->flush();
-        socket->abort();
+        abortOwn(socket);
         emit answered(resource, url, cut.size());
         return;
     }
     socket->write(response + body);
     emit answered(resource, url, response.size() + body.size());
     if (!staysOpen) {
-        socket->disconnectFromHost();
+        closeOwn(socket);
         return;
     }
     socket->setProperty("answered", false);
@@ -414,7 +421,7 @@ void FakeMeteoService::drip(QTcpSocket *socket, const QByteArray &bytes, int int
         if (*sent >= bytes.size()) {
             timer->stop();
             socket->setProperty("sending", false);
-            socket->disconnectFromHost();
+            closeOwn(socket);
             return;
         }
         socket->write(bytes.mid((*sent)++, 1));
@@ -436,7 +443,7 @@ void FakeMeteoService::stream(QTcpSocket *socket, qint64 bytesLeft)
         }
         if (*left == 0 && socket->property("sending").toBool()) {
             socket->setProperty("sending", false);
-            socket->disconnectFromHost();
+            closeOwn(socket);
         }
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
@@ -483,7 +490,7 @@ void FakeMeteoService::streamWithoutEnd(QTcpSocket *socket, Endless framing, boo
             [socket] { socket->setProperty("sending", false); });
     QTimer::singleShot(endlessLimitMs, socket, [socket] {
         socket->setProperty("sending", false);
-        socket->abort();
+        abortOwn(socket);
     });
     topUp();
 }
@@ -499,7 +506,7 @@ void FakeMeteoService::headersWithoutEnd(QTcpSocket *socket, int intervalMs)
             [socket] { socket->setProperty("sending", false); });
     QTimer::singleShot(endlessLimitMs, socket, [socket] {
         socket->setProperty("sending", false);
-        socket->abort();
+        abortOwn(socket);
     });
     if (intervalMs > 0) {
         auto *timer = new QTimer(socket);

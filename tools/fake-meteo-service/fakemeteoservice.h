@@ -94,8 +94,8 @@ public:
     bool listen(quint16 port = 0);
     // Listens over TLS with the given certificate and key instead.
     bool listenSecure(const QSslConfiguration &tls, quint16 port = 0);
-    // A certificate for 127.0.0.1 and its key, made afresh with the openssl
-    // tool; nothing when that fails.
+    // The certificate for 127.0.0.1 and its key that the build laid beside the
+    // test program (local-tls/); nothing when the build host had no openssl tool.
     static std::optional<QSslConfiguration> makeLocalTls();
     // Stops listening: later connections to the port are refused.
     void close();

@@ -101,6 +101,9 @@ int main(int argc, char *argv[])
                        drip,  bodyBytes, header,    body,           deepPicture, keepAlive,
                        hold,  endless,   badChunks, endlessHeaders, headerLine});
     parser.addOption(holdEvery);
+    const QCommandLineOption tls(
+        "tls", "Serve HTTPS with the certificate that the build laid in local-tls/ beside it.");
+    parser.addOption(tls);
     parser.process(app);
 
     FakeMeteoService service;
@@ -217,7 +220,11 @@ int main(int argc, char *argv[])
     forEachCount(holdEvery, 1,
                  [&](Resource resource, int every) { service.holdEvery(resource, every); });
 
-    if (!service.listen(quint16(parser.value(port).toUInt())))
+    std::optional<QSslConfiguration> secure;
+    if (parser.isSet(tls) && !(secure = FakeMeteoService::makeLocalTls()))
+        fail(QStringLiteral("no certificate in local-tls/ beside the program"));
+    const auto portNumber = quint16(parser.value(port).toUInt());
+    if (!(secure ? service.listenSecure(*secure, portNumber) : service.listen(portNumber)))
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(parser.value(port)));
     std::printf("%u\n", unsigned(service.port()));
     std::printf("fake meteogram service at %s\n", qPrintable(service.baseUrl()));

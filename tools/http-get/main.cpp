@@ -1,0 +1,57 @@
+// Fetches one address through the program's own HTTP client and says what
+// came, so the client, its TLS and its limits can be tried on a machine (under
+// Wine, say) without the window.
+//
+//     http-get [--trust CERTIFICATE.pem] URL
+
+#include "httpclient.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QUrl>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("GET one address with the program's HTTP client and say what came."));
+    parser.addHelpOption();
+    const QCommandLineOption trust(QStringLiteral("trust"),
+                                   QStringLiteral("Also trust this certificate (PEM)."),
+                                   QStringLiteral("FILE"));
+    parser.addOption(trust);
+    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("The address to GET."));
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+
+    QList<QSslCertificate> trusted;
+    if (parser.isSet(trust)) {
+        QFile file(parser.value(trust));
+        if (file.open(QIODevice::ReadOnly))
+            trusted = QSslCertificate::fromData(file.readAll());
+        if (trusted.isEmpty()) {
+            std::fprintf(stderr, "no certificate in %s\n", qPrintable(file.fileName()));
+            return 2;
+        }
+    }
+    MyHttpOverrides http(trusted);
+    int exitCode = 1;
+    http.createHttpClient().get(
+        QUrl(parser.positionalArguments().constFirst()), &app, [&](const HttpResult &result) {
+            if (result.failed) {
+                std::fprintf(stderr, "failed: %s\n", qPrintable(result.error));
+            } else {
+                std::printf("HTTP %d, %s, %lld bytes\n", result.status,
+                            result.contentType.constData(),
+                            static_cast<long long>(result.body.size()));
+                exitCode = 0;
+            }
+            app.quit();
+        });
+    app.exec();
+    return exitCode;
+}
