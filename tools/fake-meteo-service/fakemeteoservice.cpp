@@ -34,6 +34,19 @@ void abortOwn(QTcpSocket *socket)
     socket->abort();
 }
 
+// Tries to write what waits every 100 ms. On Windows (under Wine at least) a
+// client's reset of a connection whose queue is full may come neither as a
+// close nor as a chance to write, so only a write attempt finds it.
+void keepWriting(QTcpSocket *socket)
+{
+    auto *timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket] {
+        if (socket->bytesToWrite() > 0)
+            socket->flush();
+    });
+    timer->start(100);
+}
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
@@ -492,6 +505,7 @@ void FakeMeteoService::streamWithoutEnd(QTcpSocket *socket, Endless framing, boo
         socket->setProperty("sending", false);
         abortOwn(socket);
     });
+    keepWriting(socket);
     topUp();
 }
 
@@ -508,6 +522,7 @@ void FakeMeteoService::headersWithoutEnd(QTcpSocket *socket, int intervalMs)
         socket->setProperty("sending", false);
         abortOwn(socket);
     });
+    keepWriting(socket);
     if (intervalMs > 0) {
         auto *timer = new QTimer(socket);
         connect(timer, &QTimer::timeout, socket, [socket, line] {
