@@ -58,6 +58,7 @@ private slots:
 
     void mouseDragPansAndReports_data();
     void mouseDragPansAndReports();
+    void releasedDragGlidesToTheEdge_data();
     void releasedDragGlidesToTheEdge();
     void pressStopsTheGlide();
     void wheel_data();
@@ -263,15 +264,37 @@ void TestZoomInput::mouseDragPansAndReports()
     QVERIFY(reports.taps.isEmpty());
 }
 
+void TestZoomInput::releasedDragGlidesToTheEdge_data()
+{
+    QTest::addColumn<double>("ratio");
+
+    QTest::newRow("whole pixels") << 1.0;
+    // Whole logical pixels would miss the screen's pixels here, half the time.
+    QTest::newRow("pixels of a screen at 150%") << 1.5;
+}
+
 void TestZoomInput::releasedDragGlidesToTheEdge()
 {
+    QFETCH(double, ratio);
+
+    devicePixelRatio = ratio;
     controller->setTransform(2.0, QPointF(-400, -600));
     drag(QPointF(400, 100), QPointF(0, 40), 8, 10, 1);
     QCOMPARE(offset(), QPointF(-400, -280));
     QVERIFY(input->isGliding());
+    QList<QPointF> glided;
+    connect(controller.get(), &ZoomController::transformChanged, this,
+            [&] { glided.append(offset()); });
     // A 4000 px/s fling glides about 1000 px: the top edge stops it first.
     QTRY_VERIFY(!input->isGliding());
     QCOMPARE(offset(), QPointF(-400, 0));
+    QVERIFY(glided.size() > 1);
+    // Every frame shifts the one before by whole pixels of the screen.
+    for (const QPointF &at : glided) {
+        const double screenPixels = (at.y() + 280) * ratio;
+        QVERIFY2(std::abs(screenPixels - std::round(screenPixels)) < 1e-6,
+                 qPrintable(QString::number(at.y())));
+    }
 }
 
 void TestZoomInput::pressStopsTheGlide()
@@ -663,6 +686,7 @@ void TestZoomInput::keys_data()
     QTest::addColumn<bool>("taken");
 
     // From scale 2 with the view's centre on the content's centre.
+    const QPointF start(-400, -300);
     const Qt::KeyboardModifiers none;
     QTest::newRow("+ zooms in one step about the centre")
         << int(Qt::Key_Plus) << none << true << true << 2.5 << QPointF(-600, -450) << true;
@@ -672,6 +696,24 @@ void TestZoomInput::keys_data()
         << int(Qt::Key_Minus) << none << true << true << 1.6 << QPointF(-240, -180) << true;
     QTest::newRow("0 returns to the fitted view")
         << int(Qt::Key_0) << none << true << true << 1.0 << QPointF() << true;
+    // The arrows move the view over the content by a tenth of the view, as a scroll bar would.
+    QTest::newRow("Right shows what lies to the right")
+        << int(Qt::Key_Right) << none << true << true << 2.0 << QPointF(-480, -300) << true;
+    QTest::newRow("Left shows what lies to the left")
+        << int(Qt::Key_Left) << none << true << true << 2.0 << QPointF(-320, -300) << true;
+    QTest::newRow("Down shows what lies below")
+        << int(Qt::Key_Down) << none << true << true << 2.0 << QPointF(-400, -360) << true;
+    QTest::newRow("Up shows what lies above")
+        << int(Qt::Key_Up) << none << true << true << 2.0 << QPointF(-400, -240) << true;
+    QTest::newRow("an arrow with a modifier is left to the widget")
+        << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << true << 2.0
+        << start << false;
+    QTest::newRow("pan disabled leaves the arrows to the widget")
+        << int(Qt::Key_Right) << none << true << false << 2.0 << start << false;
+    QTest::newRow("zoom disabled leaves + to the widget")
+        << int(Qt::Key_Plus) << none << false << true << 2.0 << start << false;
+    QTest::newRow("a key of no meaning here is left to the widget")
+        << int(Qt::Key_A) << none << true << true << 2.0 << start << false;
 }
 
 void TestZoomInput::keys()

@@ -149,6 +149,7 @@ private slots:
     void contentRepaintsReachTheScreen();
     void inputReachesTheRecogniser_data();
     void inputReachesTheRecogniser();
+    void cursorShowsWhatTheMouseCanMove();
     void newControllerShowsItsTransform();
     void controllerGivenBeforeLayoutKeepsItsTransform();
     void keptFramesShowWhatAFreshPaintShows_data();
@@ -348,6 +349,24 @@ void TestZoomView::inputReachesTheRecogniser()
     QCOMPARE(reports.doubleTaps.size(), doubleTaps);
     const bool moved = scale() != 2.0 || offset() != QPointF(-400, -300);
     QCOMPARE(moved, moves);
+}
+
+void TestZoomView::cursorShowsWhatTheMouseCanMove()
+{
+    // Fitted, there is nothing to move: no hand.
+    QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
+    // Zoomed in at the top-left corner: a drag down and to the right meets the edges and moves
+    // nothing, yet the hand holds the content while the button is down.
+    view->controller()->setTransform(2.0, QPointF());
+    QCOMPARE(view->cursor().shape(), Qt::OpenHandCursor);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseMove(view.get(), QPoint(440, 340), 10);
+    QCOMPARE(view->cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(440, 340), 100);
+    QCOMPARE(view->cursor().shape(), Qt::OpenHandCursor);
+    QCOMPARE(offset(), QPointF());
+    view->setPanEnabled(false);
+    QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestZoomView::newControllerShowsItsTransform()
