@@ -100,7 +100,7 @@ private:
                            const QPointingDevice *device, ulong timestamp);
     QTest::QTouchEventSequence touch(bool autoCommit = true)
     {
-        return QTest::touchEvent(surface.get(), touchScreen, autoCommit);
+        return QTest::touchEvent(surface.get(), touchScreen.get(), autoCommit);
     }
 
     std::unique_ptr<ZoomController> controller;
@@ -108,13 +108,14 @@ private:
     std::unique_ptr<TouchSurface> surface;
     double devicePixelRatio = 1.0;
     ulong mouseTimestamp = 1000;
-    QPointingDevice *touchScreen = nullptr;
+    // Ours to delete: with no widget to keep it known, it would outlive the application.
+    std::unique_ptr<QPointingDevice> touchScreen;
     QPointingDevice *touchpad = nullptr;
 };
 
 void TestZoomInput::initTestCase()
 {
-    touchScreen = QTest::createTouchDevice();
+    touchScreen.reset(QTest::createTouchDevice());
     touchpad =
         new QPointingDevice(QStringLiteral("touchpad"), 1001, QInputDevice::DeviceType::TouchPad,
                             QPointingDevice::PointerType::Finger,
