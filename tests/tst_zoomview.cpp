@@ -2,12 +2,12 @@
 #include "pictureview.h"
 #include "zoomcontroller.h"
 #include "zoomeffect.h"
+#include "zoomreports.h"
 #include "zoomview.h"
 
 #include <QPainter>
 #include <QPointingDevice>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -36,28 +36,6 @@ protected:
     }
 };
 
-// Everything the view reported, in order.
-class Reports final : public QObject
-{
-public:
-    explicit Reports(ZoomView *view)
-    {
-        connect(view, &ZoomView::interactionStarted, this, [this](int n) { starts.append(n); });
-        connect(view, &ZoomView::interactionUpdated, this,
-                [this](const ZoomInteractionUpdate &update) { updates.append(update); });
-        connect(view, &ZoomView::interactionEnded, this,
-                [this](const ZoomInteractionEnd &end) { ends.append(end); });
-        connect(view, &ZoomView::tapped, this, [this](QPointF at) { taps.append(at); });
-        connect(view, &ZoomView::doubleTapped, this, [this](QPointF at) { doubleTaps.append(at); });
-    }
-
-    QList<int> starts;
-    QList<ZoomInteractionUpdate> updates;
-    QList<ZoomInteractionEnd> ends;
-    QList<QPointF> taps;
-    QList<QPointF> doubleTaps;
-};
-
 QRgb grabbedPixel(QWidget *widget, QPoint at)
 {
     return widget->grab().toImage().pixel(at);
@@ -67,25 +45,6 @@ QRgb grabbedPixel(QWidget *widget, QPoint at)
 QRgb screenPixel(QWidget *window, QPoint at)
 {
     return window->screen()->grabWindow(window->winId()).toImage().pixel(at);
-}
-
-bool near(QPointF a, QPointF b)
-{
-    return std::hypot(a.x() - b.x(), a.y() - b.y()) < 1e-6;
-}
-
-// A left-button drag from `from` in `steps` moves of `step`, `intervalMs` apart by the events'
-// timestamps, released after resting `restMs` where it ended.
-QPoint drag(QWidget *widget, QPoint from, QPoint step, int steps, int intervalMs, int restMs)
-{
-    QTest::mousePress(widget, Qt::LeftButton, {}, from);
-    QPoint at = from;
-    for (int i = 0; i < steps; ++i) {
-        at += step;
-        QTest::mouseMove(widget, at, intervalMs);
-    }
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, at, restMs);
-    return at;
 }
 
 bool sendWheel(QWidget *widget, QPointF at, QPoint pixelDelta, QPoint angleDelta,
@@ -188,24 +147,9 @@ private slots:
     void rendersContentZoomedAsAWhole();
     void contentRepaintsReachTheScreen_data();
     void contentRepaintsReachTheScreen();
-    void mouseDragPansAndReports_data();
-    void mouseDragPansAndReports();
-    void releasedDragGlidesToTheEdge();
-    void pressStopsTheGlide();
-    void wheel_data();
-    void wheel();
-    void wheelZoomsAboutTheCursorUpToTheMaximum();
-    void touchpadScrollIsOneInteraction();
-    void touchpadScrollWithoutPhasesEndsAfterAPause();
-    void touchpadPinchZoomsAboutThePointer();
-    void pinchZoomsAboutItsFocalPoint();
-    void fingersComingAndGoingMoveNothing();
-    void taps_data();
-    void taps();
-    void doubleTaps_data();
-    void doubleTaps();
-    void keyboardZoomsAboutTheCentre_data();
-    void keyboardZoomsAboutTheCentre();
+    void inputReachesTheRecogniser_data();
+    void inputReachesTheRecogniser();
+    void cursorShowsWhatTheMouseCanMove();
     void newControllerShowsItsTransform();
     void controllerGivenBeforeLayoutKeepsItsTransform();
     void keptFramesShowWhatAFreshPaintShows_data();
@@ -218,17 +162,11 @@ private:
     std::unique_ptr<ZoomView> view;
     QuadrantContent *content = nullptr;
     QPointingDevice *touchScreen = nullptr;
-    QPointingDevice *touchpad = nullptr;
 };
 
 void TestZoomView::initTestCase()
 {
     touchScreen = QTest::createTouchDevice();
-    touchpad =
-        new QPointingDevice(QStringLiteral("touchpad"), 1001, QInputDevice::DeviceType::TouchPad,
-                            QPointingDevice::PointerType::Finger,
-                            QInputDevice::Capability::Position | QInputDevice::Capability::Scroll,
-                            5, 2, QString(), QPointingDeviceUniqueId(), this);
 }
 
 void TestZoomView::init()
@@ -311,498 +249,124 @@ void TestZoomView::contentRepaintsReachTheScreen()
     QTRY_COMPARE(QColor(screenPixel(view.get(), probe)), QColor(Qt::cyan));
 }
 
-void TestZoomView::mouseDragPansAndReports_data()
-{
-    QTest::addColumn<QPoint>("step");
-    QTest::addColumn<int>("intervalMs");
-    QTest::addColumn<int>("steps");
-    QTest::addColumn<int>("restMs");
-    QTest::addColumn<bool>("panEnabled");
-    QTest::addColumn<bool>("zoomedIn");
-    QTest::addColumn<double>("minimumSpeed");
-    QTest::addColumn<double>("maximumSpeed");
-
-    // 40 px every 10 ms: 4000 px/s.
-    QTest::newRow("fast downward drag")
-        << QPoint(0, 40) << 10 << 8 << 1 << true << true << 3000.0 << 4500.0;
-    QTest::newRow("fitted: nothing to pan, a fast swipe still reports its speed")
-        << QPoint(0, 40) << 10 << 8 << 1 << true << false << 3000.0 << 4500.0;
-    QTest::newRow("slow downward drag")
-        << QPoint(0, 3) << 10 << 10 << 1 << true << true << 200.0 << 400.0;
-    QTest::newRow("a drag that rested before release")
-        << QPoint(0, 40) << 10 << 8 << 60 << true << true << 0.0 << 0.0;
-    QTest::newRow("a crawl below 50 px/s")
-        << QPoint(0, 1) << 40 << 20 << 1 << true << true << 0.0 << 0.0;
-    QTest::newRow("pan disabled: reported, the picture stays")
-        << QPoint(0, 40) << 10 << 8 << 1 << false << true << 3000.0 << 4500.0;
-}
-
-void TestZoomView::mouseDragPansAndReports()
-{
-    QFETCH(QPoint, step);
-    QFETCH(int, intervalMs);
-    QFETCH(int, steps);
-    QFETCH(int, restMs);
-    QFETCH(bool, panEnabled);
-    QFETCH(bool, zoomedIn);
-    QFETCH(double, minimumSpeed);
-    QFETCH(double, maximumSpeed);
-
-    // Zoomed in, at the bottom edge: a downward drag has 600 px to go. Fitted, it has none.
-    const QPointF start = zoomedIn ? QPointF(-400, -600) : QPointF();
-    view->controller()->setTransform(zoomedIn ? 2.0 : 1.0, start);
-    view->setPanEnabled(panEnabled);
-    Reports reports(view.get());
-
-    const QPoint from(400, 100);
-    const QPoint to = drag(view.get(), from, step, steps, intervalMs, restMs);
-
-    QCOMPARE(offset(), panEnabled && zoomedIn ? start + (to - from) : start);
-    QCOMPARE(reports.starts, QList<int>{1});
-    QVERIFY(!reports.updates.isEmpty());
-    for (const ZoomInteractionUpdate &update : reports.updates)
-        QCOMPARE(update.pointerCount, 1);
-    QCOMPARE(reports.updates.last().focalPoint, QPointF(to));
-    QCOMPARE(reports.ends.size(), 1);
-    const ZoomInteractionEnd end = reports.ends.first();
-    QCOMPARE(end.pointerCount, 1);
-    QVERIFY2(std::isnan(end.scaleVelocity), "one pointer has no scale velocity");
-    QCOMPARE(end.velocity.x(), 0.0);
-    QVERIFY2(end.velocity.y() >= minimumSpeed && end.velocity.y() <= maximumSpeed,
-             qPrintable(QStringLiteral("vertical velocity %1").arg(end.velocity.y())));
-    // A glide follows only a release that had speed, where there is something to move.
-    QCOMPARE(view->isGliding(), panEnabled && zoomedIn && !end.velocity.isNull());
-    QVERIFY(reports.taps.isEmpty());
-}
-
-void TestZoomView::releasedDragGlidesToTheEdge()
-{
-    view->controller()->setTransform(2.0, QPointF(-400, -600));
-    drag(view.get(), QPoint(400, 100), QPoint(0, 40), 8, 10, 1);
-    QCOMPARE(offset(), QPointF(-400, -280));
-    QVERIFY(view->isGliding());
-    // A 4000 px/s fling glides about 1000 px: the top edge stops it first.
-    QTRY_VERIFY(!view->isGliding());
-    QCOMPARE(offset(), QPointF(-400, 0));
-}
-
-void TestZoomView::pressStopsTheGlide()
-{
-    view->controller()->setTransform(4.0, QPointF(-1200, -1800));
-    drag(view.get(), QPoint(400, 100), QPoint(0, 40), 8, 10, 1);
-    QTRY_VERIFY(offset().y() > -1480 + 50);
-    QVERIFY(view->isGliding());
-    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(400, 300));
-    QVERIFY(!view->isGliding());
-    const QPointF stopped = offset();
-    QVERIFY(stopped.y() < 0);
-    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(400, 300));
-    QVERIFY(!view->isGliding());
-    QCOMPARE(offset(), stopped);
-}
-
-void TestZoomView::wheel_data()
-{
-    QTest::addColumn<bool>("fromTouchpad");
-    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::addColumn<Qt::ScrollPhase>("phase");
-    QTest::addColumn<QPoint>("pixelDelta");
-    QTest::addColumn<QPoint>("angleDelta");
-    QTest::addColumn<bool>("zoomEnabled");
-    QTest::addColumn<bool>("panEnabled");
-    QTest::addColumn<double>("expectedScale");
-    QTest::addColumn<QPointF>("expectedPan");
-    QTest::addColumn<bool>("accepted");
-
-    const Qt::KeyboardModifiers none;
-    const QPoint noPixels;
-    const QPointF noPan;
-    QTest::newRow("a mouse wheel notch zooms in one step")
-        << false << none << Qt::NoScrollPhase << noPixels << QPoint(0, 120) << true << true << 2.5
-        << noPan << true;
-    QTest::newRow("a mouse wheel notch back zooms out one step")
-        << false << none << Qt::NoScrollPhase << noPixels << QPoint(0, -120) << true << true << 1.6
-        << noPan << true;
-    QTest::newRow("a finer wheel zooms in proportion")
-        << false << none << Qt::NoScrollPhase << noPixels << QPoint(0, 60) << true << true
-        << 2 * std::sqrt(1.25) << noPan << true;
-    QTest::newRow("a mouse wheel with a pixel delta still zooms (X11 with libinput)")
-        << false << none << Qt::NoScrollPhase << QPoint(0, 15) << QPoint(0, 120) << true << true
-        << 2.5 << noPan << true;
-    QTest::newRow("touchpad scrolling pans by its pixel delta")
-        << true << none << Qt::NoScrollPhase << QPoint(10, -20) << QPoint(24, -48) << true << true
-        << 2.0 << QPointF(10, -20) << true;
-    QTest::newRow("scrolling with a phase pans")
-        << false << none << Qt::ScrollUpdate << QPoint(0, 30) << QPoint(0, 72) << true << true
-        << 2.0 << QPointF(0, 30) << true;
-    QTest::newRow("touchpad scrolling without a pixel delta pans by half the angle")
-        << true << none << Qt::NoScrollPhase << noPixels << QPoint(0, 60) << true << true << 2.0
-        << QPointF(0, 30) << true;
-    QTest::newRow("ctrl and touchpad scrolling zooms, as some systems send a pinch")
-        << true << Qt::KeyboardModifiers(Qt::ControlModifier) << Qt::NoScrollPhase << QPoint(0, 30)
-        << QPoint(0, 120) << true << true << 2.5 << noPan << true;
-    QTest::newRow("a horizontal mouse wheel is left to the parent")
-        << false << none << Qt::NoScrollPhase << noPixels << QPoint(120, 0) << true << true << 2.0
-        << noPan << false;
-    QTest::newRow("zoom disabled leaves the wheel to the parent")
-        << false << none << Qt::NoScrollPhase << noPixels << QPoint(0, 120) << false << true << 2.0
-        << noPan << false;
-    QTest::newRow("pan disabled leaves touchpad scrolling to the parent")
-        << true << none << Qt::NoScrollPhase << QPoint(0, 30) << QPoint(0, 72) << true << false
-        << 2.0 << noPan << false;
-}
-
-void TestZoomView::wheel()
-{
-    QFETCH(bool, fromTouchpad);
-    QFETCH(Qt::KeyboardModifiers, modifiers);
-    QFETCH(Qt::ScrollPhase, phase);
-    QFETCH(QPoint, pixelDelta);
-    QFETCH(QPoint, angleDelta);
-    QFETCH(bool, zoomEnabled);
-    QFETCH(bool, panEnabled);
-    QFETCH(double, expectedScale);
-    QFETCH(QPointF, expectedPan);
-    QFETCH(bool, accepted);
-
-    const QPointF start(-400, -300);
-    view->controller()->setTransform(2.0, start);
-    view->setZoomEnabled(zoomEnabled);
-    view->setPanEnabled(panEnabled);
-    const QPointF cursor(300, 200);
-    const QPointF underCursor = view->mapToContent(cursor);
-
-    const QPointingDevice *device =
-        fromTouchpad ? touchpad : QPointingDevice::primaryPointingDevice();
-    QCOMPARE(sendWheel(view.get(), cursor, pixelDelta, angleDelta, modifiers, phase, device),
-             accepted);
-
-    QCOMPARE(scale(), expectedScale);
-    if (expectedScale != 2.0)
-        QVERIFY(near(view->mapToContent(cursor), underCursor));
-    else
-        QCOMPARE(offset(), start + expectedPan);
-}
-
-void TestZoomView::wheelZoomsAboutTheCursorUpToTheMaximum()
-{
-    Reports reports(view.get());
-    const QPointF cursor(200, 150);
-    const QPointF underCursor = view->mapToContent(cursor);
-    const QPointingDevice *mouse = QPointingDevice::primaryPointingDevice();
-    for (int notch = 1; notch <= 10; ++notch) {
-        QVERIFY(sendWheel(view.get(), cursor, {}, QPoint(0, 120), {}, Qt::NoScrollPhase, mouse));
-        QCOMPARE(scale(), std::min(std::pow(ZoomView::wheelStep, notch), 5.0));
-        QVERIFY(near(view->mapToContent(cursor), underCursor));
-    }
-    QCOMPARE(scale(), 5.0);
-
-    QCOMPARE(reports.starts, QList<int>(10, 0));
-    QCOMPARE(reports.updates.size(), 10);
-    QCOMPARE(reports.updates.first().scale, ZoomView::wheelStep);
-    QCOMPARE(reports.updates.first().focalPoint, cursor);
-    QCOMPARE(reports.ends.size(), 10);
-    for (const ZoomInteractionEnd &end : reports.ends) {
-        QCOMPARE(end.pointerCount, 0);
-        QCOMPARE(end.velocity, QPointF());
-        QVERIFY2(end.scaleVelocity == 0.0, "a wheel step reports exactly 0.0");
-    }
-}
-
-void TestZoomView::touchpadScrollIsOneInteraction()
-{
-    view->controller()->setTransform(2.0, QPointF(-400, -600));
-    Reports reports(view.get());
-    const QPointF cursor(400, 300);
-    // 20 px every 10 ms: 2000 px/s downward.
-    sendWheel(view.get(), cursor, {}, {}, {}, Qt::ScrollBegin, touchpad, 1000);
-    for (int i = 1; i <= 8; ++i)
-        sendWheel(view.get(), cursor, QPoint(0, 20), QPoint(0, 48), {}, Qt::ScrollUpdate, touchpad,
-                  1000 + 10 * i);
-    sendWheel(view.get(), cursor, {}, {}, {}, Qt::ScrollEnd, touchpad, 1081);
-
-    QCOMPARE(offset(), QPointF(-400, -440));
-    QCOMPARE(reports.starts, QList<int>{2});
-    QCOMPARE(reports.updates.size(), 8);
-    QCOMPARE(reports.updates.last().focalPointDelta, QPointF(0, 20));
-    QCOMPARE(reports.ends.size(), 1);
-    QCOMPARE(reports.ends.first().pointerCount, 2);
-    QVERIFY2(reports.ends.first().velocity.y() > 1500, "a fast swipe reports its speed");
-    QVERIFY(std::isnan(reports.ends.first().scaleVelocity));
-}
-
-void TestZoomView::touchpadScrollWithoutPhasesEndsAfterAPause()
-{
-    view->controller()->setTransform(2.0, QPointF(-400, -300));
-    Reports reports(view.get());
-    for (int i = 1; i <= 3; ++i)
-        sendWheel(view.get(), QPointF(400, 300), QPoint(0, 5), QPoint(0, 12), {}, Qt::NoScrollPhase,
-                  touchpad, 1000 + 10 * i);
-    QCOMPARE(reports.starts, QList<int>{2});
-    QCOMPARE(reports.updates.size(), 3);
-    QVERIFY(reports.ends.isEmpty());
-    QTRY_COMPARE(reports.ends.size(), 1);
-    QCOMPARE(reports.ends.first().pointerCount, 2);
-}
-
-void TestZoomView::touchpadPinchZoomsAboutThePointer()
-{
-    Reports reports(view.get());
-    const QPointF pointer(200, 450);
-    const QPointF underPointer = view->mapToContent(pointer);
-    sendNativeGesture(view.get(), Qt::BeginNativeGesture, pointer, 0, touchpad, 1000);
-    sendNativeGesture(view.get(), Qt::ZoomNativeGesture, pointer, 0.25, touchpad, 1020);
-    sendNativeGesture(view.get(), Qt::ZoomNativeGesture, pointer, 0.25, touchpad, 1040);
-    sendNativeGesture(view.get(), Qt::EndNativeGesture, pointer, 0, touchpad, 1045);
-
-    QCOMPARE(scale(), 1.5625);
-    QVERIFY(near(view->mapToContent(pointer), underPointer));
-    QCOMPARE(reports.starts, QList<int>{2});
-    QCOMPARE(reports.ends.size(), 1);
-    QCOMPARE(reports.ends.first().pointerCount, 2);
-    QCOMPARE(reports.ends.first().velocity, QPointF());
-    QVERIFY2(reports.ends.first().scaleVelocity > 0, "the pinch was widening");
-}
-
-void TestZoomView::pinchZoomsAboutItsFocalPoint()
-{
-    Reports reports(view.get());
-    const QPointF focal(400, 300);
-    const QPointF underFocal = view->mapToContent(focal);
-
-    QTest::touchEvent(view.get(), touchScreen).press(0, {300, 300}).press(1, {500, 300});
-    QTest::touchEvent(view.get(), touchScreen).move(0, {250, 300}).move(1, {550, 300});
-    QTest::touchEvent(view.get(), touchScreen).move(0, {200, 300}).move(1, {600, 300});
-    QTest::touchEvent(view.get(), touchScreen).release(0, {200, 300}).release(1, {600, 300});
-
-    QCOMPARE(scale(), 2.0);
-    QVERIFY(near(view->mapToContent(focal), underFocal));
-    QCOMPARE(reports.starts, QList<int>{2});
-    QVERIFY(!reports.updates.isEmpty());
-    for (const ZoomInteractionUpdate &update : reports.updates)
-        QCOMPARE(update.pointerCount, 2);
-    QCOMPARE(reports.updates.last().scale, 2.0);
-    QCOMPARE(reports.ends.size(), 1);
-    QCOMPARE(reports.ends.first().pointerCount, 2);
-    QVERIFY2(std::isfinite(reports.ends.first().scaleVelocity), "a pinch measures its scale");
-    QVERIFY(reports.taps.isEmpty());
-}
-
-void TestZoomView::fingersComingAndGoingMoveNothing()
-{
-    view->controller()->setTransform(2.0, QPointF(-400, -300));
-    Reports reports(view.get());
-
-    // One sequence throughout, so that it remembers where the resting fingers are.
-    auto touch = QTest::touchEvent(view.get(), touchScreen, false);
-    touch.press(0, {300, 300}).commit();
-    touch.stationary(0).press(1, {500, 300}).press(2, {400, 100}).commit();
-    QCOMPARE(offset(), QPointF(-400, -300));
-    QCOMPARE(scale(), 2.0);
-    touch.stationary(0).stationary(1).release(2, {400, 100}).commit();
-    QCOMPARE(offset(), QPointF(-400, -300));
-    touch.move(0, {320, 310}).move(1, {520, 310}).commit();
-    QCOMPARE(offset(), QPointF(-380, -290));
-    touch.release(0, {320, 310}).stationary(1).commit();
-    QCOMPARE(offset(), QPointF(-380, -290));
-    touch.release(1, {520, 310}).commit();
-    QCOMPARE(scale(), 2.0);
-
-    QCOMPARE(reports.starts, QList<int>{1});
-    QList<int> counts;
-    for (const ZoomInteractionUpdate &update : reports.updates)
-        counts.append(update.pointerCount);
-    QCOMPARE(counts, (QList<int>{3, 2, 2, 1}));
-    QCOMPARE(reports.ends.size(), 1);
-    QCOMPARE(reports.ends.first().pointerCount, 3);
-    QVERIFY(reports.taps.isEmpty());
-}
-
-enum class Gesture {
-    MouseClick,
-    MouseJitter,
+enum class Input {
     MouseDrag,
+    RightButtonDrag,
     MouseDoubleClick,
-    TouchTap,
-    TouchDoubleTap,
-    TouchDrag,
-    TwoFingerTap,
-    SmartZoom,
+    Wheel,
+    TouchPinch,
+    TouchpadPinch,
+    KeyAfterClick,
+    HiddenMidDrag,
 };
-Q_DECLARE_METATYPE(Gesture)
+Q_DECLARE_METATYPE(Input)
 
-void TestZoomView::taps_data()
+void TestZoomView::inputReachesTheRecogniser_data()
 {
-    QTest::addColumn<Gesture>("gesture");
-    QTest::addColumn<int>("expectedTaps");
-    QTest::addColumn<int>("expectedDoubleTaps");
-    // A tap is no interaction: nothing starts, updates or ends for it.
-    QTest::addColumn<int>("interactions");
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<QList<int>>("starts");
+    QTest::addColumn<int>("ends");
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("doubleTaps");
+    QTest::addColumn<bool>("moves");
 
-    QTest::newRow("mouse click") << Gesture::MouseClick << 1 << 0 << 0;
-    QTest::newRow("mouse click with a jitter below the threshold")
-        << Gesture::MouseJitter << 1 << 0 << 0;
-    QTest::newRow("mouse drag") << Gesture::MouseDrag << 0 << 0 << 1;
-    QTest::newRow("double click: its second press is a double tap, not a tap")
-        << Gesture::MouseDoubleClick << 1 << 1 << 0;
-    QTest::newRow("one-finger touch tap") << Gesture::TouchTap << 1 << 0 << 0;
-    QTest::newRow("double tap: its second tap is a double tap, not a tap")
-        << Gesture::TouchDoubleTap << 1 << 1 << 0;
-    QTest::newRow("one-finger touch drag") << Gesture::TouchDrag << 0 << 0 << 1;
-    QTest::newRow("two-finger tap is a pinch") << Gesture::TwoFingerTap << 0 << 0 << 1;
+    QTest::newRow("a mouse drag pans") << Input::MouseDrag << QList<int>{1} << 1 << 0 << 0 << true;
+    QTest::newRow("a right-button drag is left to the widget")
+        << Input::RightButtonDrag << QList<int>() << 0 << 0 << 0 << false;
+    QTest::newRow("a double click is a tap and a double tap")
+        << Input::MouseDoubleClick << QList<int>() << 0 << 1 << 1 << false;
+    QTest::newRow("a wheel notch zooms") << Input::Wheel << QList<int>{0} << 1 << 0 << 0 << true;
+    QTest::newRow("a touch pinch zooms")
+        << Input::TouchPinch << QList<int>{2} << 1 << 0 << 0 << true;
+    QTest::newRow("a touchpad pinch zooms")
+        << Input::TouchpadPinch << QList<int>{2} << 1 << 0 << 0 << true;
+    QTest::newRow("a click gives the view the keyboard")
+        << Input::KeyAfterClick << QList<int>{0} << 1 << 1 << 0 << true;
+    QTest::newRow("hiding the view ends a drag")
+        << Input::HiddenMidDrag << QList<int>{1} << 1 << 0 << 0 << true;
 }
 
-void TestZoomView::taps()
+// The view hands each kind of event on, and the recogniser's reports come out of the view.
+void TestZoomView::inputReachesTheRecogniser()
 {
-    QFETCH(Gesture, gesture);
-    QFETCH(int, expectedTaps);
-    QFETCH(int, expectedDoubleTaps);
-    QFETCH(int, interactions);
+    QFETCH(Input, input);
+    QFETCH(QList<int>, starts);
+    QFETCH(int, ends);
+    QFETCH(int, taps);
+    QFETCH(int, doubleTaps);
+    QFETCH(bool, moves);
 
-    Reports reports(view.get());
-    const QPoint at(300, 200);
-    switch (gesture) {
-    case Gesture::MouseClick:
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at);
+    view->controller()->setTransform(2.0, QPointF(-400, -300));
+    ZoomReports reports(view.get());
+    const QPoint at(400, 300);
+    switch (input) {
+    case Input::MouseDrag:
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(view.get(), at + QPoint(0, 40), 10);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, at + QPoint(0, 40), 100);
         break;
-    case Gesture::MouseJitter:
-        drag(view.get(), at, QPoint(2, 1), 2, 10, 1);
+    case Input::RightButtonDrag:
+        QTest::mousePress(view.get(), Qt::RightButton, {}, at);
+        QTest::mouseMove(view.get(), at + QPoint(0, 40), 10);
+        QTest::mouseRelease(view.get(), Qt::RightButton, {}, at + QPoint(0, 40), 100);
         break;
-    case Gesture::MouseDrag:
-        drag(view.get(), at, QPoint(10, 0), 5, 10, 1);
-        break;
-    case Gesture::MouseDoubleClick:
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view.get(), Qt::LeftButton, {}, at);
-        break;
-    case Gesture::TouchTap:
-        QTest::touchEvent(view.get(), touchScreen).press(0, at);
-        QTest::touchEvent(view.get(), touchScreen).release(0, at);
-        break;
-    case Gesture::TouchDoubleTap:
-        for (int i = 0; i < 2; ++i) {
-            QTest::touchEvent(view.get(), touchScreen).press(0, at);
-            QTest::touchEvent(view.get(), touchScreen).release(0, at);
-        }
-        break;
-    case Gesture::TouchDrag:
-        QTest::touchEvent(view.get(), touchScreen).press(0, at);
-        QTest::touchEvent(view.get(), touchScreen).move(0, at + QPoint(0, 60));
-        QTest::touchEvent(view.get(), touchScreen).release(0, at + QPoint(0, 60));
-        break;
-    case Gesture::TwoFingerTap:
-        QTest::touchEvent(view.get(), touchScreen).press(0, at).press(1, at + QPoint(100, 0));
-        QTest::touchEvent(view.get(), touchScreen).release(0, at).release(1, at + QPoint(100, 0));
-        break;
-    case Gesture::SmartZoom:
-        QFAIL("not a tap row");
-    }
-    QCOMPARE(reports.taps.size(), expectedTaps);
-    if (expectedTaps > 0)
-        QCOMPARE(reports.taps.first(), QPointF(at));
-    QCOMPARE(reports.doubleTaps.size(), expectedDoubleTaps);
-    QCOMPARE(reports.starts.size(), interactions);
-    QCOMPARE(reports.ends.size(), interactions);
-    if (interactions == 0)
-        QVERIFY(reports.updates.isEmpty());
-}
-
-void TestZoomView::doubleTaps_data()
-{
-    QTest::addColumn<Gesture>("gesture");
-    QTest::addColumn<QPoint>("secondAt");
-    QTest::addColumn<int>("expected");
-
-    const QPoint at(300, 200);
-    QTest::newRow("mouse double click") << Gesture::MouseDoubleClick << at << 1;
-    QTest::newRow("two quick touch taps") << Gesture::TouchTap << at << 1;
-    QTest::newRow("two touch taps far apart") << Gesture::TouchTap << QPoint(600, 500) << 0;
-    QTest::newRow("a touch tap then a drag") << Gesture::TouchDrag << at << 0;
-    QTest::newRow("two two-finger taps") << Gesture::TwoFingerTap << at << 0;
-    QTest::newRow("touchpad smart zoom") << Gesture::SmartZoom << at << 1;
-}
-
-void TestZoomView::doubleTaps()
-{
-    QFETCH(Gesture, gesture);
-    QFETCH(QPoint, secondAt);
-    QFETCH(int, expected);
-
-    QSignalSpy doubleTaps(view.get(), &ZoomView::doubleTapped);
-    const QPoint at(300, 200);
-    switch (gesture) {
-    case Gesture::MouseDoubleClick:
+    case Input::MouseDoubleClick:
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(view.get(), Qt::LeftButton, {}, at);
         break;
-    case Gesture::TouchTap:
-        QTest::touchEvent(view.get(), touchScreen).press(0, at);
-        QTest::touchEvent(view.get(), touchScreen).release(0, at);
-        QTest::touchEvent(view.get(), touchScreen).press(0, secondAt);
-        QTest::touchEvent(view.get(), touchScreen).release(0, secondAt);
+    case Input::Wheel:
+        QVERIFY(sendWheel(view.get(), at, {}, QPoint(0, 120), {}, Qt::NoScrollPhase,
+                          QPointingDevice::primaryPointingDevice()));
         break;
-    case Gesture::TouchDrag:
-        QTest::touchEvent(view.get(), touchScreen).press(0, at);
-        QTest::touchEvent(view.get(), touchScreen).release(0, at);
-        QTest::touchEvent(view.get(), touchScreen).press(0, at);
-        QTest::touchEvent(view.get(), touchScreen).move(0, at + QPoint(0, 60));
-        QTest::touchEvent(view.get(), touchScreen).release(0, at + QPoint(0, 60));
+    case Input::TouchPinch:
+        QTest::touchEvent(view.get(), touchScreen).press(0, {300, 300}).press(1, {500, 300});
+        QTest::touchEvent(view.get(), touchScreen).move(0, {250, 300}).move(1, {550, 300});
+        QTest::touchEvent(view.get(), touchScreen).release(0, {250, 300}).release(1, {550, 300});
         break;
-    case Gesture::TwoFingerTap:
-        for (int i = 0; i < 2; ++i) {
-            QTest::touchEvent(view.get(), touchScreen).press(0, at).press(1, at + QPoint(50, 0));
-            QTest::touchEvent(view.get(), touchScreen)
-                .release(0, at)
-                .release(1, at + QPoint(50, 0));
-        }
+    case Input::TouchpadPinch:
+        for (const Qt::NativeGestureType type :
+             {Qt::BeginNativeGesture, Qt::ZoomNativeGesture, Qt::EndNativeGesture})
+            sendNativeGesture(view.get(), type, at, 0.25, QPointingDevice::primaryPointingDevice(),
+                              1000);
         break;
-    case Gesture::SmartZoom:
-        sendNativeGesture(view.get(), Qt::SmartZoomNativeGesture, at, 0,
-                          QPointingDevice::primaryPointingDevice(), 0);
+    case Input::KeyAfterClick:
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->clearFocus();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at);
+        QVERIFY(view->hasFocus());
+        QTest::keyClick(view.get(), Qt::Key_Plus);
         break;
-    default:
-        QFAIL("not a double-tap row");
+    case Input::HiddenMidDrag:
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(view.get(), at + QPoint(0, 40), 10);
+        view->hide();
+        break;
     }
-    QCOMPARE(doubleTaps.size(), expected);
-    if (expected > 0)
-        QCOMPARE(doubleTaps.first().first().toPointF(), QPointF(at));
+    QCOMPARE(reports.starts, starts);
+    QCOMPARE(reports.ends.size(), ends);
+    QCOMPARE(reports.taps.size(), taps);
+    QCOMPARE(reports.doubleTaps.size(), doubleTaps);
+    const bool moved = scale() != 2.0 || offset() != QPointF(-400, -300);
+    QCOMPARE(moved, moves);
 }
 
-void TestZoomView::keyboardZoomsAboutTheCentre_data()
+void TestZoomView::cursorShowsWhatTheMouseCanMove()
 {
-    QTest::addColumn<QList<int>>("keys");
-    QTest::addColumn<double>("expectedScale");
-
-    QTest::newRow("+ zooms in one step") << QList<int>{Qt::Key_Plus} << 1.25;
-    QTest::newRow("= zooms in, as + without Shift") << QList<int>{Qt::Key_Equal} << 1.25;
-    QTest::newRow("- zooms out one step")
-        << QList<int>{Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Minus} << 1.25;
-    QTest::newRow("0 returns to the fitted view")
-        << QList<int>{Qt::Key_Plus, Qt::Key_Plus, Qt::Key_0} << 1.0;
-}
-
-void TestZoomView::keyboardZoomsAboutTheCentre()
-{
-    QFETCH(QList<int>, keys);
-    QFETCH(double, expectedScale);
-
-    view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(view.get()));
-    view->clearFocus();
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(100, 100));
-    QVERIFY2(view->hasFocus(), "a click gives the view the keyboard");
-
-    Reports reports(view.get());
-    const QPointF centre(400, 300);
-    const QPointF underCentre = view->mapToContent(centre);
-    for (int key : keys)
-        QTest::keyClick(view.get(), Qt::Key(key));
-
-    QCOMPARE(scale(), expectedScale);
-    QVERIFY(near(view->mapToContent(centre), underCentre));
-    QCOMPARE(reports.starts, QList<int>(keys.size(), 0));
-    QCOMPARE(reports.ends.size(), keys.size());
-    QCOMPARE(reports.ends.last().scaleVelocity, 0.0);
+    // Fitted, there is nothing to move: no hand.
+    QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
+    // Zoomed in at the top-left corner: a drag down and to the right meets the edges and moves
+    // nothing, yet the hand holds the content while the button is down.
+    view->controller()->setTransform(2.0, QPointF());
+    QCOMPARE(view->cursor().shape(), Qt::OpenHandCursor);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseMove(view.get(), QPoint(440, 340), 10);
+    QCOMPARE(view->cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(440, 340), 100);
+    QCOMPARE(view->cursor().shape(), Qt::OpenHandCursor);
+    QCOMPARE(offset(), QPointF());
+    view->setPanEnabled(false);
+    QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestZoomView::newControllerShowsItsTransform()
