@@ -16,8 +16,6 @@ class AppState final : public QObject
     Q_DISABLE_COPY_MOVE(AppState)
 
 public:
-    static constexpr double menuHeight = 30.0;
-
     explicit AppState(QObject *parent = nullptr);
 
     QString cityName = QStringLiteral("Калининград");
