@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "assetkeys.h"
 #include "buildsettings.h"
 #include "fakemeteoservice.h"
 #include "firstframehold.h"
@@ -506,8 +507,7 @@ void TestMyApp::overrideServesFromTheNextPictureUrl()
 void TestMyApp::overrideThatIsNoWebAddressReadsNoFile()
 {
     // A picture that exists on the disk, named by a file URL.
-    const QString picture =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/assets/images/app.png");
+    const QString picture = QCoreApplication::applicationDirPath() + u'/' + assetkeys::appPicture;
     QVERIFY(QFile::exists(picture));
     const QString url = QUrl::fromLocalFile(picture).toString();
     Root root(QStringLiteral(R"({"update_url": "true", "url": "%1"})").arg(url).toUtf8());

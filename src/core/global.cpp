@@ -1,5 +1,6 @@
 #include "global.h"
 
+#include "buildsettings.h"
 #include "clock.h"
 #include "httpclient.h"
 #include "winapi.h"
@@ -95,7 +96,7 @@ void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *
 {
     // Without a configuration server the URL is relative, and the client
     // fails it like any other request that cannot be made.
-    const QUrl url(configBaseUrl + QStringLiteral("info.kestrund.nimbrel") +
+    const QUrl url(configBaseUrl + QString::fromUtf8(buildsettings::appId) +
                    QStringLiteral(".json"));
     http.createHttpClient().get(
         url, context,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assetpicturecache.h"
+#include "maskcache.h"
 #include "retrieval.h"
 
 #include <QImage>
@@ -50,9 +50,6 @@ public:
     // picture's own size in pixels, whatever the zoom; null while hasShownPicture() is false.
     QImage shownPicture() const;
 
-    // The mask that fits a picture of this width.
-    static QString maskForWidth(int width);
-
 signals:
     // A fast downward swipe over the picture.
     void reloadRequested();
@@ -77,7 +74,7 @@ private:
     AppState &appState;
     ImageCache &cache;
     // The masks, read once for all the forecasts this view shows.
-    AssetPictureCache masks;
+    MaskCache masks;
     std::shared_ptr<Retrieval> followed;
     std::shared_ptr<ZoomController> controller;
 

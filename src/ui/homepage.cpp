@@ -3,6 +3,7 @@
 #include "aboutdialog.h"
 #include "accessibleroles.h"
 #include "appstate.h"
+#include "assetkeys.h"
 #include "assets.h"
 #include "catalogue.h"
 #include "cityorder.h"
@@ -42,8 +43,6 @@ namespace {
 // Coming back to the program refreshes the forecast once the last load is
 // more than a minute old, so a glance at another window costs no download.
 constexpr qint64 returnRefreshAfterMs = 60000;
-
-const QString legendAsset = QStringLiteral("assets/images/leg_um_ru_cbase_256.png");
 
 // Three horizontal bars.
 QIcon menuIcon()
@@ -216,7 +215,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     new WindowKeys(page, *frame->dialogHost());
 
     // Made once; shown again at every build.
-    readAsset(legendAsset, this, [this, legendView](const std::optional<QByteArray> &bytes) {
+    readAsset(assetkeys::legend, this, [this, legendView](const std::optional<QByteArray> &bytes) {
         legendPicture = SizedPicture(bytes.value_or(QByteArray()));
         legendView->setSizedPicture(legendPicture);
     });

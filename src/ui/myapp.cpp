@@ -1,6 +1,7 @@
 #include "myapp.h"
 
 #include "appstate.h"
+#include "assetkeys.h"
 #include "assets.h"
 #include "catalogue.h"
 #include "firstframehold.h"
@@ -20,12 +21,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
-
-namespace {
-
-const QString catalogueKey = QStringLiteral("assets/cities.json");
-
-} // namespace
 
 MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, ServiceSettings settings,
              RemoteConfigWiring remoteConfigWiring, QObject *parent)
@@ -72,7 +67,7 @@ void MyApp::build()
 
     mainWindow = std::make_unique<QMainWindow>();
     mainWindow->setWindowTitle(title());
-    mainWindow->setWindowIcon(QIcon(assetPath(QStringLiteral("assets/images/app.png"))));
+    mainWindow->setWindowIcon(QIcon(assetPath(assetkeys::appPicture)));
     // The size the page is laid out for, smaller on a screen that has no room for it.
     const QScreen *screen = mainWindow->screen();
     const QRect geometry = firstWindowGeometry(screen ? screen->availableGeometry() : QRect(),
@@ -98,11 +93,11 @@ QString MyApp::preferencesFolder()
 
 void MyApp::loadCatalogue()
 {
-    readAsset(catalogueKey, this, [this](const std::optional<QByteArray> &bytes) {
+    readAsset(assetkeys::catalogue, this, [this](const std::optional<QByteArray> &bytes) {
         CatalogueReading reading = decodeCatalogue(bytes);
         if (!reading.document) {
             debugPrintEx(QStringLiteral("<!> Cannot load %1: %2")
-                             .arg(catalogueKey, loggedValue(reading.error)));
+                             .arg(assetkeys::catalogue, loggedValue(reading.error)));
             return;
         }
         state.citiesData = std::move(reading.document);
