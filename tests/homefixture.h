@@ -24,7 +24,7 @@ struct HomeFixture
     explicit HomeFixture(QSize size = QSize(1100, 760), bool configPresent = true)
     {
         ok = fake.listen();
-        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+        state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
         if (configPresent)
             state.setRemoteConfig({});
         window.resize(size);

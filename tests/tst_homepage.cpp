@@ -133,7 +133,6 @@ void TestHomePage::startShowsSpinnerThenPictureWithItsMask()
     QVERIFY(picture);
     QCOMPARE(picture->networkPicture(), home.home().forecastPicture);
     QTRY_COMPARE(picture->image().width(), width);
-    QCOMPARE(home.state.forecastWidth, width);
     // One retrieval for the first build, one for the version information.
     QCOMPARE(home.pageRequests(), 2);
     QVERIFY(home.home().lastLoadMs > millisOf(startMicros));

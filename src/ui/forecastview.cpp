@@ -22,7 +22,7 @@ constexpr double swipeReloadSpeed = 1000.0;
 
 } // namespace
 
-ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
+ForecastView::ForecastView(const AppState &state, ImageCache &cache, QWidget *parent)
     : QWidget(parent)
     , appState(state)
     , cache(cache)

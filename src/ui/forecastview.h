@@ -32,7 +32,7 @@ public:
     enum class Shown { Spinner, ErrorMark, Picture };
     Q_ENUM(Shown)
 
-    ForecastView(AppState &state, ImageCache &cache, QWidget *parent = nullptr);
+    ForecastView(const AppState &state, ImageCache &cache, QWidget *parent = nullptr);
     ~ForecastView() override;
 
     // Stops following the previous retrieval; the picture and the error of
@@ -71,7 +71,7 @@ private:
     void interactionUpdated(const ZoomInteractionUpdate &update);
     void interactionEnded(const ZoomInteractionEnd &end);
 
-    AppState &appState;
+    const AppState &appState;
     ImageCache &cache;
     // The masks, read once for all the forecasts this view shows.
     MaskCache masks;

@@ -17,7 +17,6 @@
 #include "legenddialog.h"
 #include "pageframe.h"
 #include "pictureview.h"
-#include "preferences.h"
 #include "scaffoldkey.h"
 #include "theme.h"
 #include "windowkeys.h"
@@ -145,7 +144,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , appState(dependencies.state)
     , images(dependencies.images)
     , clock(dependencies.clock)
-    , preferences(dependencies.preferences)
+    , savedLocation(dependencies.preferences, dependencies.state)
     , retriever(dependencies.http, dependencies.settings.serviceBaseUrl, dependencies.state,
                 dependencies.images, dependencies.clock)
     , serviceSiteName(dependencies.settings.serviceSiteName)
@@ -226,7 +225,7 @@ MyHomePageState::~MyHomePageState() = default;
 void MyHomePageState::initState()
 {
     initPackageInfo();
-    loadPreferences();
+    savedLocation.load(this, [this] { markNeedsBuild(); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &MyHomePageState::didChangeAppLifecycleState);
     firstframehold::release();
@@ -293,7 +292,8 @@ void MyHomePageState::build()
     isLandscape = builtWindowSize.width() > builtWindowSize.height();
     legend->setVisible(isLandscape && !spareFlag);
 
-    headerLine->setText(QStringLiteral("Прогноз погоды на 48 часов для г. ") + appState.cityName);
+    headerLine->setText(QStringLiteral("Прогноз погоды на 48 часов для г. ") +
+                        appState.location().cityName);
     forecast();
 }
 
@@ -337,51 +337,11 @@ void MyHomePageState::initPackageInfo()
     });
 }
 
-void MyHomePageState::loadPreferences()
-{
-    if (!preferences)
-        return;
-    preferences->request(this, [this](PreferencesStore *store) {
-        if (!store)
-            return;
-        setState([this, store] {
-            appState.cityName = store->getString(PreferenceKey::City).value_or(appState.cityName);
-            appState.gridRow = store->getString(PreferenceKey::Row).value_or(appState.gridRow);
-            appState.gridCol = store->getString(PreferenceKey::Col).value_or(appState.gridCol);
-            const auto stored = [store](PreferenceKey key) {
-                const std::optional<QString> text = store->getString(key);
-                return text ? loggedValue(*text) : QStringLiteral("null");
-            };
-            debugPrintEx(QStringLiteral("_loadPreferences(): ") + stored(PreferenceKey::City) +
-                         QStringLiteral(", ") + stored(PreferenceKey::Row) + QStringLiteral(", ") +
-                         stored(PreferenceKey::Col));
-        });
-    });
-}
-
-void MyHomePageState::savePreferences()
-{
-    if (!preferences)
-        return;
-    preferences->request(this, [this](PreferencesStore *store) {
-        if (!store)
-            return;
-        store->setString(PreferenceKey::City, appState.cityName);
-        store->setString(PreferenceKey::Row, appState.gridRow);
-        store->setString(PreferenceKey::Col, appState.gridCol);
-        debugPrintEx(QStringLiteral("_savePreferences(): ") + loggedValue(appState.cityName) +
-                     QStringLiteral(", ") + loggedValue(appState.gridRow) + QStringLiteral(", ") +
-                     loggedValue(appState.gridCol));
-    });
-}
-
 void MyHomePageState::chooseCity(const CityEntry &entry)
 {
     setState([this, &entry] {
-        appState.cityName = entry.name;
-        appState.gridRow = entry.row;
-        appState.gridCol = entry.col;
-        savePreferences();
+        appState.setLocation(Location{entry.name, entry.row, entry.col});
+        savedLocation.save(this);
     });
 }
 
@@ -408,7 +368,7 @@ QToolButton *MyHomePageState::menuButton() const
 
 void MyHomePageState::menuMain(PageFrame &context)
 {
-    auto *menu = new MainMenu(appState.cityName);
+    auto *menu = new MainMenu(appState.location().cityName);
     connect(menu, &MainMenu::closeRequested, &context, &PageFrame::closeDialog);
     connect(menu, &MainMenu::commandChosen, this, [this, &context](MainMenu::Command command) {
         context.closeDialog();
@@ -440,8 +400,8 @@ void MyHomePageState::runMenuCommand(MainMenu::Command command, PageFrame &conte
 
 void MyHomePageState::selectCity()
 {
-    auto *list =
-        new CitySelectionDialog(citiesForSelection(appState.citiesData), appState.cityName);
+    auto *list = new CitySelectionDialog(citiesForSelection(appState.citiesData),
+                                         appState.location().cityName);
     connect(list, &CitySelectionDialog::citySelected, this, &MyHomePageState::chooseCity);
     connect(list, &CitySelectionDialog::closeRequested, frame, &PageFrame::closeDialog);
     DialogOptions options;

@@ -5,6 +5,7 @@
 #include "networkpicture.h"
 #include "packageinfo.h"
 #include "retrieval.h"
+#include "savedlocation.h"
 #include "servicesettings.h"
 #include "sizedpicture.h"
 
@@ -128,8 +129,6 @@ private:
     ForecastView *forecast();
     std::shared_ptr<Retrieval> getPage();
     void initPackageInfo();
-    void loadPreferences();
-    void savePreferences();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     void reload();
     void toggleLegend();
@@ -150,7 +149,7 @@ private:
     AppState &appState;
     ImageCache &images;
     Clock clock;
-    Preferences *preferences;
+    SavedLocation savedLocation;
     ForecastRetriever retriever;
     const QString serviceSiteName;
 
