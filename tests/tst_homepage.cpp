@@ -485,11 +485,11 @@ void TestHomePage::displayMetricsRebuildOnlyWhenTheyChange()
     QCoreApplication::processEvents();
     QCOMPARE(home.home().buildCount(), builds);
 
-    // The page was built at another DPI than the screen has now.
-    home.home().builtLogicalDpi = screen->logicalDotsPerInch() * 2;
+    // The screen's DPI, then the window's scale, are now other than the page was built for.
+    home.logicalDpiFactor = 2.0;
     emit screen->logicalDotsPerInchChanged(screen->logicalDotsPerInch());
     QTRY_COMPARE(home.home().buildCount(), builds + 1);
-    home.home().builtDevicePixelRatio = 3.0;
+    home.devicePixelRatio = 3.0;
     emit window->screenChanged(screen);
     QTRY_COMPARE(home.home().buildCount(), builds + 2);
 }

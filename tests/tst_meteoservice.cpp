@@ -25,7 +25,6 @@ private:
     {
         return MeteoService::getMeteoJSVarS(body, name);
     }
-    static QString makeURL(MeteoService &service) { return service.makeURL(); }
 
     // Runs one page request to its end and returns how it ended.
     PageOutcome fetch(MeteoService &service)
@@ -186,11 +185,11 @@ void TestMeteoService::dummyStampFollowsTheSecond()
     state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate("https://example.invalid"));
     qint64 now = firstMicros;
     MeteoService service(http, "https://example.invalid", state, [&] { return now; });
-    const QString first = makeURL(service);
+    const QString first = service.makeURL();
     QCOMPARE(state.forecastAddress().dummyStamp, firstStamp);
     QVERIFY(first.endsWith("&dummy=" + firstStamp));
     now = secondMicros;
-    const QString second = makeURL(service);
+    const QString second = service.makeURL();
     QCOMPARE(first == second, same);
 }
 
@@ -220,11 +219,11 @@ void TestMeteoService::pictureUrlOfTemplates()
     state.setForecastAddress({QStringLiteral("2026121606"), {}});
     qint64 now = Q_INT64_C(1765886400123456);
     MeteoService service(http, "https://host", state, [&] { return now; });
-    QCOMPARE(makeURL(service), expected);
+    QCOMPARE(service.makeURL(), expected);
     QCOMPARE(state.forecastAddress().dummyStamp, QStringLiteral("1765886400"));
     // The stamp is renewed by every build, whether the template uses it or not.
     now += 5'000'000;
-    makeURL(service);
+    service.makeURL();
     QCOMPARE(state.forecastAddress().dummyStamp, QStringLiteral("1765886405"));
 }
 

@@ -59,6 +59,15 @@ QIcon menuIcon()
 
 } // namespace
 
+DisplayMetrics displayMetricsOf(const QWidget &window)
+{
+    DisplayMetrics metrics;
+    metrics.devicePixelRatio = window.devicePixelRatioF();
+    if (const QScreen *screen = window.screen())
+        metrics.logicalDpi = screen->logicalDotsPerInch();
+    return metrics;
+}
+
 MyHomePage::MyHomePage(QString title, HomePageDependencies dependencies, QWidget *parent)
     : QWidget(parent)
     , pageTitle(std::move(title))
@@ -145,6 +154,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , images(dependencies.images)
     , clock(dependencies.clock)
     , savedLocation(dependencies.preferences, dependencies.state)
+    , displayMetrics(std::move(dependencies.displayMetrics))
     , retriever(dependencies.http, dependencies.settings.serviceBaseUrl, dependencies.state,
                 dependencies.images, dependencies.clock)
     , serviceSiteName(dependencies.settings.serviceSiteName)
@@ -256,10 +266,9 @@ void MyHomePageState::followScreen(QScreen *screen)
 void MyHomePageState::checkDisplayMetrics()
 {
     // A move to a screen with the same metrics changes nothing on the page.
-    const QWidget *window = page.window();
-    const QScreen *screen = window->screen();
-    if (window->devicePixelRatioF() != builtDevicePixelRatio ||
-        (screen && screen->logicalDotsPerInch() != builtLogicalDpi))
+    const DisplayMetrics metrics = displayMetrics(*page.window());
+    if (metrics.devicePixelRatio != builtDevicePixelRatio ||
+        (metrics.logicalDpi && *metrics.logicalDpi != builtLogicalDpi))
         markNeedsBuild();
 }
 
@@ -286,9 +295,10 @@ void MyHomePageState::build()
     legend->setController(std::make_shared<ZoomController>());
 
     builtWindowSize = page.window()->size();
-    builtDevicePixelRatio = page.window()->devicePixelRatioF();
-    if (const QScreen *screen = page.window()->screen())
-        builtLogicalDpi = screen->logicalDotsPerInch();
+    const DisplayMetrics metrics = displayMetrics(*page.window());
+    builtDevicePixelRatio = metrics.devicePixelRatio;
+    if (metrics.logicalDpi)
+        builtLogicalDpi = *metrics.logicalDpi;
     isLandscape = builtWindowSize.width() > builtWindowSize.height();
     legend->setVisible(isLandscape && !spareFlag);
 
