@@ -25,8 +25,7 @@ int main(int argc, char *argv[])
     firstframehold::hold();
 
     // What the whole process shares lives as long as the application object and goes first.
-    AppState state;
-    state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(buildsettings::serviceBaseUrl);
+    AppState state(MeteoService::pictureUrlTemplate(buildsettings::serviceBaseUrl));
     ImageCache images(httpOverrides);
     MyApp myApp(httpOverrides, state, images,
                 ServiceSettings{QString::fromUtf8(buildsettings::serviceBaseUrl),

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QTest>
+#include <optional>
 
 // One window with its home page against a fresh fake service, put up the way the program does
 // it, its frame registered with a key of its own.
@@ -24,7 +25,7 @@ struct HomeFixture
     explicit HomeFixture(QSize size = QSize(1100, 760), bool configPresent = true)
     {
         ok = fake.listen();
-        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+        state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
         if (configPresent)
             state.setRemoteConfig({});
         window.resize(size);
@@ -32,6 +33,14 @@ struct HomeFixture
             http, state, images, ServiceSettings{fake.baseUrl(), {}, QStringLiteral("meteo.pl")},
             [this] { return tick(); }};
         dependencies.scaffoldKey = &key;
+        dependencies.displayMetrics = [this](const QWidget &window) {
+            DisplayMetrics metrics = displayMetricsOf(window);
+            if (metrics.logicalDpi)
+                *metrics.logicalDpi *= logicalDpiFactor;
+            if (devicePixelRatio)
+                metrics.devicePixelRatio = *devicePixelRatio;
+            return metrics;
+        };
         page = new MyHomePage(QStringLiteral("Прогноз погоды"), std::move(dependencies), &window);
         window.setCentralWidget(page);
     }
@@ -93,6 +102,10 @@ struct HomeFixture
 
     bool ok = false;
     qint64 nowMicros = startMicros;
+    // What the page finds its screen's DPI to be, as a factor of the real one, and its window's
+    // scale where it is set: a stand-in for a move to another screen.
+    qreal logicalDpiFactor = 1.0;
+    std::optional<qreal> devicePixelRatio;
     FakeMeteoService fake;
     MyHttpOverrides http;
     AppState state;

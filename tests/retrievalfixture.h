@@ -28,7 +28,7 @@ public:
         : http(http)
     {
         serviceAt(serviceBaseUrl);
-        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(serviceBaseUrl);
+        state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(serviceBaseUrl));
     }
 
     // The page comes from there from now on.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assetkeys.h"
 #include "assets.h"
 #include "deeppng.h"
 #include "global.h"
@@ -17,7 +18,7 @@
 // The bytes of the legend picture shipped with the program; empty when it cannot be read.
 inline QByteArray shippedLegendBytes()
 {
-    QFile file(assetPath(QStringLiteral("assets/images/leg_um_ru_cbase_256.png")));
+    QFile file(assetPath(assetkeys::legend));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -154,7 +154,7 @@ void TestAccessibility::everyControlIsNamed()
     QAccessibleInterface *picture =
         find(nodes, QAccessible::Graphic, QStringLiteral("Метеограмма"));
     QVERIFY(picture);
-    QVERIFY2(picture->text(QAccessible::Description).contains(home.state.cityName),
+    QVERIFY2(picture->text(QAccessible::Description).contains(home.state.location().cityName),
              qPrintable(picture->text(QAccessible::Description)));
 }
 

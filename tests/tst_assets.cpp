@@ -1,3 +1,4 @@
+#include "assetkeys.h"
 #include "assets.h"
 #include "sizedpicture.h"
 #include "testsupport.h"
@@ -19,7 +20,7 @@ enum class Look { Transparent, Icon, Opaque };
 
 QJsonArray readCities()
 {
-    QFile file(assetPath(QStringLiteral("assets/cities.json")));
+    QFile file(assetPath(assetkeys::catalogue));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll())
@@ -50,7 +51,7 @@ private slots:
 
 void TestAssets::citiesAreACatalogue()
 {
-    QFile file(assetPath(QStringLiteral("assets/cities.json")));
+    QFile file(assetPath(assetkeys::catalogue));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
@@ -118,15 +119,15 @@ void TestAssets::pictures_data()
     QTest::addColumn<Look>("look");
 
     QTest::newRow("mask for 540 wide pictures")
-        << "assets/images/mgram_mask_540.png" << QSize(540, 557) << Look::Transparent;
+        << assetkeys::mask540 << QSize(540, 557) << Look::Transparent;
     QTest::newRow("mask for 630 wide pictures")
-        << "assets/images/mgram_mask_630.png" << QSize(630, 557) << Look::Transparent;
+        << assetkeys::mask630 << QSize(630, 557) << Look::Transparent;
     QTest::newRow("mask for other widths")
-        << "assets/images/transp_mask.png" << QSize(1, 1) << Look::Transparent;
-    QTest::newRow("program picture") << "assets/images/app.png" << QSize(256, 256) << Look::Icon;
-    QTest::newRow("gestures help") << "assets/images/info.png" << QSize(256, 256) << Look::Icon;
+        << assetkeys::clearMask << QSize(1, 1) << Look::Transparent;
+    QTest::newRow("program picture") << assetkeys::appPicture << QSize(256, 256) << Look::Icon;
+    QTest::newRow("gestures help") << assetkeys::gesturesPicture << QSize(256, 256) << Look::Icon;
     QTest::newRow("legend at twice the picture's height")
-        << "assets/images/leg_um_ru_cbase_256.png" << QSize(560, 1320) << Look::Opaque;
+        << assetkeys::legend << QSize(560, 1320) << Look::Opaque;
 }
 
 void TestAssets::pictures()

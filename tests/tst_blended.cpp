@@ -1,6 +1,6 @@
-#include "assetpicturecache.h"
 #include "assets.h"
 #include "blended.h"
+#include "maskcache.h"
 
 #include <QDir>
 #include <QPainter>
@@ -251,7 +251,7 @@ void TestBlended::drawsLikeTheWholeMask()
 void TestBlended::cachedMaskIsReadOncePerRun()
 {
     const QString key = writeMask(QStringLiteral("cached.png"), QSize(10, 10), Qt::blue);
-    AssetPictureCache masks;
+    MaskCache masks;
     {
         BlendModeWidget first(key, new Solid(Qt::green), nullptr, &masks);
         QSignalSpy ready(&first, &BlendModeWidget::maskReady);
@@ -276,7 +276,7 @@ void TestBlended::unreadableMaskIsTriedAgain()
 {
     const QString key = QStringLiteral("testdata/late.png");
     QFile::remove(assetPath(key));
-    AssetPictureCache masks;
+    MaskCache masks;
     {
         BlendModeWidget first(key, new Solid(Qt::green), nullptr, &masks);
         QSignalSpy ready(&first, &BlendModeWidget::maskReady);

@@ -1,7 +1,7 @@
-#include "appstate.h"
 #include "cityorder.h"
 #include "cityselectiondialog.h"
 #include "testsupport.h"
+#include "theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -101,7 +101,7 @@ void TestCitySelectionDialog::oneEntryPerCityWithItsLine()
         QVERIFY(entry);
         QCOMPARE(entry->text(), u' ' + cities.at(i).name);
         QCOMPARE(entry->accessibleName(), cities.at(i).name);
-        QCOMPARE(entry->size(), QSize(250, int(AppState::menuHeight)));
+        QCOMPARE(entry->size(), QSize(250, int(theme::menuHeight)));
         QCOMPARE(entry->font().weight(), QFont::Bold);
         QVERIFY(!entry->autoFillBackground());
     }

@@ -1,4 +1,5 @@
 #include "aboutdialog.h"
+#include "assetkeys.h"
 #include "assets.h"
 #include "gestureshelp.h"
 #include "legenddialog.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString legendKey = QStringLiteral("assets/images/leg_um_ru_cbase_256.png");
+const QString legendKey = assetkeys::legend;
 
 // A window that is all page frame, over an empty page.
 struct Framed

@@ -330,7 +330,7 @@ void TestFaults::pageTransport()
     const auto first = Retrievals::finished(r.start());
     QVERIFY(first && !first->failed());
     const NetworkPictureRef previous = r.forecastPicture();
-    const QString previousDate = r.state.forecastDate;
+    const QString previousDate = r.state.forecastAddress().forecastDate;
     fake.setStamp(QStringLiteral("2026121612"));
 
     Fault fault = faultFor(transport, Resource::Page);
@@ -359,7 +359,7 @@ void TestFaults::pageTransport()
             log.messages().value(1).startsWith(QStringLiteral("<!> Error during HTTP request: ")),
             qPrintable(log.messages().join(u'\n')));
         QCOMPARE(r.forecastPicture(), previous);
-        QCOMPARE(r.state.forecastDate, previousDate);
+        QCOMPARE(r.state.forecastAddress().forecastDate, previousDate);
         break;
     case Outcome::PreviousPicture:
         QVERIFY(result);
@@ -369,7 +369,7 @@ void TestFaults::pageTransport()
     case Outcome::Succeeds:
         QVERIFY(result);
         QVERIFY(!result->failed());
-        QCOMPARE(r.state.forecastDate, QStringLiteral("2026121612"));
+        QCOMPARE(r.state.forecastAddress().forecastDate, QStringLiteral("2026121612"));
         break;
     }
 
@@ -382,7 +382,7 @@ void TestFaults::pageTransport()
     const auto recovered = Retrievals::finished(r.start());
     QVERIFY(recovered);
     QVERIFY(!recovered->failed());
-    QCOMPARE(r.state.forecastDate, QStringLiteral("2026121612"));
+    QCOMPARE(r.state.forecastAddress().forecastDate, QStringLiteral("2026121612"));
     QVERIFY(r.forecastPicture() != previous);
 }
 
@@ -413,7 +413,6 @@ void TestFaults::pictureTransport()
     QVERIFY(fake.listen());
     MyHttpOverrides http;
     Retrievals r(http, fake.baseUrl());
-    r.state.forecastWidth = 123;
 
     Fault fault = faultFor(transport, Resource::Picture);
     if (transport == Transport::GzipThatExpandsModestly) {
@@ -421,14 +420,14 @@ void TestFaults::pictureTransport()
         fault.contentType = "image/png";
     }
     if (transport == Transport::NameDoesNotResolve) {
-        r.state.pictureUrlTemplate =
-            MeteoService::pictureUrlTemplate(QStringLiteral("http://meteo.invalid"));
+        r.state.setPictureUrlTemplate(
+            MeteoService::pictureUrlTemplate(QStringLiteral("http://meteo.invalid")));
     }
     if (transport == Transport::Refused) {
         // The page comes from a server that stays, the picture from one that has gone.
         FakeMeteoService gone;
         QVERIFY(gone.listen());
-        r.state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(gone.baseUrl());
+        r.state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(gone.baseUrl()));
     }
     setFaultFor(fake, transport, Resource::Picture, fault);
 
@@ -441,7 +440,6 @@ void TestFaults::pictureTransport()
     case Outcome::PreviousPicture:
         QVERIFY(result);
         QVERIFY(result->failed());
-        QCOMPARE(r.state.forecastWidth, 123);
         QCOMPARE(r.images.count(), 0);
         break;
     case Outcome::Succeeds:
@@ -452,7 +450,7 @@ void TestFaults::pictureTransport()
     }
 
     fake.clearFaults();
-    r.state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+    r.state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
     const auto recovered = Retrievals::finished(r.start());
     QVERIFY(recovered);
     QVERIFY(!recovered->failed());
@@ -637,7 +635,7 @@ void TestFaults::endlessAnswersCloseAtTheirLimit()
         QCOMPARE(*text, QStringLiteral("{}"));
     } else {
         AppState state;
-        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(service.baseUrl());
+        state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(service.baseUrl()));
         ImageCache images(http);
         ForecastRetriever retriever(http, service.baseUrl(), state, images);
         PageFields page;
@@ -731,7 +729,7 @@ void TestFaults::malformedChunksFail()
     const auto first = Retrievals::finished(r.start());
     QVERIFY(first && !first->failed());
     const qint64 stamped = r.page->lastLoadMs;
-    const QString date = r.state.forecastDate;
+    const QString date = r.state.forecastAddress().forecastDate;
     fake.setStamp(QStringLiteral("2026121612"));
     Fault fault;
     fault.badChunks = chunks;
@@ -753,7 +751,7 @@ void TestFaults::malformedChunksFail()
         QCOMPARE(log.messages().value(1).left(31),
                  QStringLiteral("<!> Error during HTTP request: "));
         QCOMPARE(r.page->lastLoadMs, stamped);
-        QCOMPARE(r.state.forecastDate, date);
+        QCOMPARE(r.state.forecastAddress().forecastDate, date);
     }
 }
 
@@ -920,7 +918,6 @@ void TestFaults::pictures()
     QVERIFY(fake.listen());
     MyHttpOverrides http;
     Retrievals r(http, fake.baseUrl());
-    r.state.forecastWidth = 123;
     Fault fault;
     fault.body = body;
     fault.contentType = "image/png";
@@ -930,12 +927,10 @@ void TestFaults::pictures()
     QVERIFY(result);
     if (width == 0) {
         QVERIFY(result->failed());
-        QCOMPARE(r.state.forecastWidth, 123);
     } else {
         QVERIFY(!result->failed());
+        // The forecast view picks the clear mask for any such width.
         QCOMPARE(result->width, width);
-        // The forecast view picks the transparent mask for any such width.
-        QCOMPARE(r.state.forecastWidth, width);
         const auto cached = r.images.resolve(result->picture->url());
         QVERIFY(cached->outcome());
         QCOMPARE(cached->outcome()->image.pixelColor(0, 0), topLeft);
@@ -973,7 +968,7 @@ void TestFaults::pictureAddressesThatAreNotOnTheWeb()
     MyHttpOverrides http;
     Retrievals r(http, fake.baseUrl());
     // As a configuration document may set it.
-    r.state.pictureUrlTemplate = pictureTemplate.arg(path);
+    r.state.setPictureUrlTemplate(pictureTemplate.arg(path));
     const auto result = Retrievals::finished(r.start());
     QVERIFY(result);
     QVERIFY(result->failed());
@@ -1027,11 +1022,11 @@ void TestFaults::pageText()
     const auto result = Retrievals::finished(r.start());
     QVERIFY(result);
     QCOMPARE(result->failed(), fails);
-    QCOMPARE(r.state.forecastDate, forecastDate);
+    QCOMPARE(r.state.forecastAddress().forecastDate, forecastDate);
 
     const auto recovered = Retrievals::finished(r.start());
     QVERIFY(recovered && !recovered->failed());
-    QCOMPARE(r.state.forecastDate, QStringLiteral("2026121606"));
+    QCOMPARE(r.state.forecastAddress().forecastDate, QStringLiteral("2026121606"));
 }
 
 void TestFaults::configDocuments_data()

@@ -150,7 +150,7 @@ void TestForecastCommands::saveOffersTheCityAndDateInThePicturesFolder()
 {
     HomeFixture home;
     QVERIFY(home.settleShowing(Shown::Picture));
-    QVERIFY(!home.state.forecastDate.isEmpty());
+    QVERIFY(!home.state.forecastAddress().forecastDate.isEmpty());
 
     HomeFixture::pressKey(QKeySequence(QKeySequence::Save)[0]);
     QFileDialog *dialog = saveDialog(home);
@@ -159,7 +159,8 @@ void TestForecastCommands::saveOffersTheCityAndDateInThePicturesFolder()
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(dialog->selectedFiles(),
              QStringList{QDir(ForecastCommands::picturesFolder())
-                             .filePath(QStringLiteral("Калининград ") + home.state.forecastDate +
+                             .filePath(QStringLiteral("Калининград ") +
+                                       home.state.forecastAddress().forecastDate +
                                        QStringLiteral(".png"))});
     // The page waits under it, and the program goes on: it was opened, not run.
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "assetkeys.h"
 #include "blended.h"
 #include "firstframehold.h"
 #include "forecastview.h"
@@ -7,6 +8,7 @@
 #include "homepage.h"
 #include "httpclient.h"
 #include "imagecache.h"
+#include "maskpicture.h"
 #include "pictureview.h"
 #include "testsupport.h"
 #include "zoomcontroller.h"
@@ -103,9 +105,9 @@ void TestHomePage::startShowsSpinnerThenPictureWithItsMask_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("mask");
 
-    QTest::newRow("540") << 540 << "assets/images/mgram_mask_540.png";
-    QTest::newRow("630") << 630 << "assets/images/mgram_mask_630.png";
-    QTest::newRow("541 has no mask of its own") << 541 << "assets/images/transp_mask.png";
+    QTest::newRow("540") << 540 << assetkeys::mask540;
+    QTest::newRow("630") << 630 << assetkeys::mask630;
+    QTest::newRow("541 has no mask of its own") << 541 << assetkeys::clearMask;
 }
 
 void TestHomePage::startShowsSpinnerThenPictureWithItsMask()
@@ -131,7 +133,6 @@ void TestHomePage::startShowsSpinnerThenPictureWithItsMask()
     QVERIFY(picture);
     QCOMPARE(picture->networkPicture(), home.home().forecastPicture);
     QTRY_COMPARE(picture->image().width(), width);
-    QCOMPARE(home.state.forecastWidth, width);
     // One retrieval for the first build, one for the version information.
     QCOMPARE(home.pageRequests(), 2);
     QVERIFY(home.home().lastLoadMs > millisOf(startMicros));
@@ -331,14 +332,15 @@ void TestHomePage::olderRetrievalFinishingLastIsIgnored()
     home.home().reload();
     QTRY_VERIFY(pictureShown(home));
     const NetworkPictureRef latest = home.home().forecastPicture;
-    QCOMPARE(home.view()->overlay()->maskAsset(), ForecastView::maskForWidth(630));
+    QCOMPARE(home.view()->overlay()->maskAsset(), maskForWidth(630));
 
     // The overtaken one ends last with another width.
+    DebugCapture log;
     home.fake.setPictureSize(540, 660);
     home.fake.releaseHeld(Resource::Picture);
-    QTRY_COMPARE(home.state.forecastWidth, 540);
+    QTRY_VERIFY(log.messages().contains(QStringLiteral("-> Forecast width:  540")));
     QCoreApplication::processEvents();
-    QCOMPARE(home.view()->overlay()->maskAsset(), ForecastView::maskForWidth(630));
+    QCOMPARE(home.view()->overlay()->maskAsset(), maskForWidth(630));
     auto *picture = qobject_cast<PictureView *>(home.view()->overlay()->child());
     QCOMPARE(picture->networkPicture(), latest);
     QVERIFY(!home.view()->isPending());
@@ -483,11 +485,11 @@ void TestHomePage::displayMetricsRebuildOnlyWhenTheyChange()
     QCoreApplication::processEvents();
     QCOMPARE(home.home().buildCount(), builds);
 
-    // The page was built at another DPI than the screen has now.
-    home.home().builtLogicalDpi = screen->logicalDotsPerInch() * 2;
+    // The screen's DPI, then the window's scale, are now other than the page was built for.
+    home.logicalDpiFactor = 2.0;
     emit screen->logicalDotsPerInchChanged(screen->logicalDotsPerInch());
     QTRY_COMPARE(home.home().buildCount(), builds + 1);
-    home.home().builtDevicePixelRatio = 3.0;
+    home.devicePixelRatio = 3.0;
     emit window->screenChanged(screen);
     QTRY_COMPARE(home.home().buildCount(), builds + 2);
 }

@@ -172,9 +172,8 @@ void TestMenu::titleIsTheCityAtEachOpening()
     QCOMPARE(openedMenu(home)->title()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     QTest::mouseClick(openedMenu(home)->okButton(), Qt::LeftButton);
 
-    home.state.cityName = QStringLiteral("Минск");
-    home.state.gridRow = QStringLiteral("286");
-    home.state.gridCol = QStringLiteral("341");
+    home.home().chooseCity(
+        CityEntry{QStringLiteral("Минск"), QStringLiteral("286"), QStringLiteral("341"), {}});
     QTest::mouseClick(home.home().menuButton(), Qt::LeftButton);
     QCOMPARE(openedMenu(home)->title()->text(), QStringLiteral("Минск"));
 }

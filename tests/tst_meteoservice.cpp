@@ -25,7 +25,6 @@ private:
     {
         return MeteoService::getMeteoJSVarS(body, name);
     }
-    static QString makeURL(MeteoService &service) { return service.makeURL(); }
 
     // Runs one page request to its end and returns how it ended.
     PageOutcome fetch(MeteoService &service)
@@ -183,14 +182,14 @@ void TestMeteoService::dummyStampFollowsTheSecond()
 
     MyHttpOverrides http;
     AppState state;
-    state.pictureUrlTemplate = MeteoService::pictureUrlTemplate("https://example.invalid");
+    state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate("https://example.invalid"));
     qint64 now = firstMicros;
     MeteoService service(http, "https://example.invalid", state, [&] { return now; });
-    const QString first = makeURL(service);
-    QCOMPARE(state.dummyStamp, firstStamp);
+    const QString first = service.makeURL();
+    QCOMPARE(state.forecastAddress().dummyStamp, firstStamp);
     QVERIFY(first.endsWith("&dummy=" + firstStamp));
     now = secondMicros;
-    const QString second = makeURL(service);
+    const QString second = service.makeURL();
     QCOMPARE(first == second, same);
 }
 
@@ -216,16 +215,16 @@ void TestMeteoService::pictureUrlOfTemplates()
 
     MyHttpOverrides http;
     AppState state;
-    state.pictureUrlTemplate = pictureTemplate;
-    state.forecastDate = "2026121606";
+    state.setPictureUrlTemplate(pictureTemplate);
+    state.setForecastAddress({QStringLiteral("2026121606"), {}});
     qint64 now = Q_INT64_C(1765886400123456);
     MeteoService service(http, "https://host", state, [&] { return now; });
-    QCOMPARE(makeURL(service), expected);
-    QCOMPARE(state.dummyStamp, QStringLiteral("1765886400"));
+    QCOMPARE(service.makeURL(), expected);
+    QCOMPARE(state.forecastAddress().dummyStamp, QStringLiteral("1765886400"));
     // The stamp is renewed by every build, whether the template uses it or not.
     now += 5'000'000;
-    makeURL(service);
-    QCOMPARE(state.dummyStamp, QStringLiteral("1765886405"));
+    service.makeURL();
+    QCOMPARE(state.forecastAddress().dummyStamp, QStringLiteral("1765886405"));
 }
 
 void TestMeteoService::decodeBody_data()
@@ -282,14 +281,14 @@ void TestMeteoService::pageAnswered200RecordsTheRunStamp()
     fake.setStamp("2026121618");
     MyHttpOverrides http;
     AppState state;
-    state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+    state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
     MeteoService service(http, fake.baseUrl(), state);
     DebugCapture log;
 
     const PageOutcome outcome = fetch(service);
     QVERIFY(!outcome.failed);
     QCOMPARE(outcome.status, 200);
-    QCOMPARE(state.forecastDate, QStringLiteral("2026121618"));
+    QCOMPARE(state.forecastAddress().forecastDate, QStringLiteral("2026121618"));
     const QString pageUrl =
         fake.baseUrl() + "/um/php/meteorogram_map_um.php?ntype=0u&row=339&col=241&lang=en";
     QCOMPARE(log.messages(), QStringList{"-> getPage(mainpage):  " + pageUrl});
@@ -297,7 +296,7 @@ void TestMeteoService::pageAnswered200RecordsTheRunStamp()
     QCOMPARE(outcome.pictureUrl, fake.baseUrl() +
                                      "/um/metco/mgram_pict.php?ntype=0u&fdate=2026121618"
                                      "&row=339&col=241&lang=en&dummy=" +
-                                     state.dummyStamp);
+                                     state.forecastAddress().dummyStamp);
 }
 
 void TestMeteoService::pageOtherStatusKeepsTheRunStamp_data()
@@ -315,8 +314,7 @@ void TestMeteoService::pageOtherStatusKeepsTheRunStamp()
     QVERIFY(fake.listen());
     MyHttpOverrides http;
     AppState state;
-    state.forecastDate = "2025010100";
-    state.dummyStamp = "17";
+    state.setForecastAddress({QStringLiteral("2025010100"), QStringLiteral("17")});
     MeteoService service(http, fake.baseUrl(), state);
     FakeMeteoService::Fault fault;
     fault.status = status;
@@ -327,8 +325,8 @@ void TestMeteoService::pageOtherStatusKeepsTheRunStamp()
     QVERIFY(!outcome.failed);
     QCOMPARE(outcome.status, status);
     QCOMPARE(outcome.pictureUrl, QString());
-    QCOMPARE(state.forecastDate, QStringLiteral("2025010100"));
-    QCOMPARE(state.dummyStamp, QStringLiteral("17"));
+    QCOMPARE(state.forecastAddress().forecastDate, QStringLiteral("2025010100"));
+    QCOMPARE(state.forecastAddress().dummyStamp, QStringLiteral("17"));
     QCOMPARE(log.messages().size(), 1);
 }
 
@@ -338,7 +336,7 @@ void TestMeteoService::pageBodyThatDoesNotDecodeEndsTheRetrieval()
     QVERIFY(fake.listen());
     MyHttpOverrides http;
     AppState state;
-    state.forecastDate = "2025010100";
+    state.setForecastAddress({QStringLiteral("2025010100"), {}});
     MeteoService service(http, fake.baseUrl(), state);
     FakeMeteoService::Fault fault;
     fault.contentType = "text/html; charset=utf-8";
@@ -348,7 +346,7 @@ void TestMeteoService::pageBodyThatDoesNotDecodeEndsTheRetrieval()
 
     const PageOutcome outcome = fetch(service);
     QVERIFY(outcome.failed);
-    QCOMPARE(state.forecastDate, QStringLiteral("2025010100"));
+    QCOMPARE(state.forecastAddress().forecastDate, QStringLiteral("2025010100"));
     QCOMPARE(log.messages().size(), 1);
 }
 

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "assetkeys.h"
 #include "buildsettings.h"
 #include "fakemeteoservice.h"
 #include "firstframehold.h"
@@ -64,7 +65,7 @@ struct Root
         ok = fake.listen();
         if (config)
             fake.setConfigDocument(config->replace(overrideMark, overrideTemplate().toUtf8()));
-        state.pictureUrlTemplate = builtInTemplate();
+        state.setPictureUrlTemplate(builtInTemplate());
         configBaseUrl = withConfigServer ? fake.baseUrl() + u'/' : QString();
     }
 
@@ -322,7 +323,7 @@ void TestMyApp::configurationFailureGivesAnEmptyOne()
     QTRY_COMPARE(root.packageInfoDelivered, 1);
     QVERIFY(passFrame(root.app->window()));
 
-    QCOMPARE(root.state.pictureUrlTemplate, root.builtInTemplate());
+    QCOMPARE(root.state.pictureUrlTemplate(), root.builtInTemplate());
     QCOMPARE(root.notices.size(), 0);
     QCOMPARE(newUrlLines(log), QStringList());
     // The forecast comes all the same.
@@ -363,11 +364,11 @@ void TestMyApp::overrideRule()
     QVERIFY(passFrame(root.app->window()));
 
     if (overrides) {
-        QCOMPARE(root.state.pictureUrlTemplate, root.overrideTemplate());
+        QCOMPARE(root.state.pictureUrlTemplate(), root.overrideTemplate());
         QCOMPARE(newUrlLines(log),
                  QStringList{QStringLiteral("New URL: ") + root.overrideTemplate()});
     } else {
-        QCOMPARE(root.state.pictureUrlTemplate, root.builtInTemplate());
+        QCOMPARE(root.state.pictureUrlTemplate(), root.builtInTemplate());
         QCOMPARE(newUrlLines(log), QStringList());
     }
     QCOMPARE(root.notices.size(), 1);
@@ -461,7 +462,7 @@ void TestMyApp::packageInformationUnavailableStopsTheProcessing()
 
     // The document is kept, but neither acted upon nor checked.
     QCOMPARE(root.state.remoteConfig()->value("build").toString(), QStringLiteral("13"));
-    QCOMPARE(root.state.pictureUrlTemplate, root.builtInTemplate());
+    QCOMPARE(root.state.pictureUrlTemplate(), root.builtInTemplate());
     QCOMPARE(newUrlLines(log), QStringList());
     QCOMPARE(root.notices.size(), 0);
 }
@@ -485,7 +486,7 @@ void TestMyApp::overrideServesFromTheNextPictureUrl()
 
     root.fake.releaseHeld(Resource::Config);
     QTRY_COMPARE(newUrlLines(log).size(), 1);
-    QCOMPARE(root.state.pictureUrlTemplate, root.overrideTemplate());
+    QCOMPARE(root.state.pictureUrlTemplate(), root.overrideTemplate());
     // The override starts nothing of its own, and the built picture keeps
     // its address.
     settle();
@@ -506,8 +507,7 @@ void TestMyApp::overrideServesFromTheNextPictureUrl()
 void TestMyApp::overrideThatIsNoWebAddressReadsNoFile()
 {
     // A picture that exists on the disk, named by a file URL.
-    const QString picture =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/assets/images/app.png");
+    const QString picture = QCoreApplication::applicationDirPath() + u'/' + assetkeys::appPicture;
     QVERIFY(QFile::exists(picture));
     const QString url = QUrl::fromLocalFile(picture).toString();
     Root root(QStringLiteral(R"({"update_url": "true", "url": "%1"})").arg(url).toUtf8());
@@ -549,7 +549,7 @@ void TestMyApp::overrideOfAnOddShapeIsLoggedAsOneShortLine()
     QVERIFY2(newUrlLines(log).first().size() < 2100,
              qPrintable(QString::number(newUrlLines(log).first().size())));
     QCOMPARE(newUrlLines(log).first(), QStringLiteral("New URL: ") + logged);
-    QCOMPARE(root.state.pictureUrlTemplate, url);
+    QCOMPARE(root.state.pictureUrlTemplate(), url);
 
     // The next retrieval names the picture the same way.
     root.app->homePage()->state().markNeedsBuild();

@@ -74,7 +74,6 @@ void TestRetrieval::deliversThePictureViewItStored()
     QVERIFY(!result->failed());
     QCOMPARE(result->picture, r.forecastPicture());
     QCOMPARE(result->width, 540);
-    QCOMPARE(r.state.forecastWidth, 540);
     QVERIFY(r.lastLoadMs() > millisOf(startMicros));
     QCOMPARE(log.messages().value(1),
              QStringLiteral("-> getPage(forecast):  ") + r.forecastPicture()->url());
@@ -133,13 +132,11 @@ void TestRetrieval::pictureFailingKeepsTheLoadStamp()
 {
     LocalRetrievals r;
     r.fake.setFault(Resource::Picture, status(404));
-    r.state.forecastWidth = 123;
     const auto result = Retrievals::finished(r.start());
     QVERIFY(result);
     QVERIFY(result->failed());
     QVERIFY(r.lastLoadMs() > millisOf(startMicros));
     QVERIFY(!r.forecastPicture()->url().isEmpty());
-    QCOMPARE(r.state.forecastWidth, 123);
 }
 
 void TestRetrieval::overlappingRetrievalsEachDeliverTheirOwn()
@@ -163,7 +160,6 @@ void TestRetrieval::overlappingRetrievalsEachDeliverTheirOwn()
     QCOMPARE(firstResult->picture, r.forecastPicture());
     QCOMPARE(firstResult->width, 540);
     QCOMPARE(second->width, 630);
-    QCOMPARE(r.state.forecastWidth, 540);
 }
 
 void TestRetrieval::ownerGoneBeforeThePicture()
@@ -209,7 +205,7 @@ void TestRetrieval::pageAndPictureShareOneConnection()
     }
     MyHttpOverrides http(trusted);
     AppState state;
-    state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+    state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
     ImageCache images{http};
     qint64 nowMicros = startMicros;
     ForecastRetriever retriever{http, fake.baseUrl(), state, images,
@@ -235,7 +231,7 @@ void TestRetrieval::keptConnectionClosedByTheServerIsReplaced()
     QVERIFY(fake.listen());
     MyHttpOverrides http;
     AppState state;
-    state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+    state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
     ImageCache images{http};
     ForecastRetriever retriever{http, fake.baseUrl(), state, images};
     PageFields page;

@@ -40,7 +40,7 @@ struct Run
         : preferences(folder)
     {
         ok = fake.listen();
-        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+        state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
         state.setRemoteConfig({});
         window.resize(1100, 760);
         page = new MyHomePage(QStringLiteral("Прогноз погоды"),
@@ -151,9 +151,9 @@ void TestSavedLocation::firstRunKeepsTheDefaultAndStillRebuilds()
     QTRY_COMPARE(run.messages("_loadPreferences"),
                  QStringList{"_loadPreferences(): null, null, null"});
     QTRY_VERIFY(run.home().buildCount() > run.buildsAtLoad);
-    QCOMPARE(run.state.cityName, QStringLiteral("Калининград"));
-    QCOMPARE(run.state.gridRow, QStringLiteral("339"));
-    QCOMPARE(run.state.gridCol, QStringLiteral("241"));
+    QCOMPARE(run.state.location().cityName, QStringLiteral("Калининград"));
+    QCOMPARE(run.state.location().gridRow, QStringLiteral("339"));
+    QCOMPARE(run.state.location().gridCol, QStringLiteral("241"));
     QCOMPARE(run.header(), headerPrefix + QStringLiteral("Калининград"));
     // Loading writes nothing.
     QVERIFY(run.messages("_savePreferences").isEmpty());
@@ -199,7 +199,9 @@ void TestSavedLocation::storedValuesApplyEachByItself()
     QVERIFY(writeFile(run.preferences.filePath(), file));
     run.start();
     QTRY_COMPARE(run.messages("_loadPreferences"), QStringList{line});
-    QCOMPARE(QStringList({run.state.cityName, run.state.gridRow, run.state.gridCol}), location);
+    QCOMPARE(QStringList({run.state.location().cityName, run.state.location().gridRow,
+                          run.state.location().gridCol}),
+             location);
     // The rebuild after the load shows it and fetches its forecast.
     QTRY_VERIFY(run.home().buildCount() > run.buildsAtLoad);
     QCOMPARE(run.header(), headerPrefix + location.at(0));
@@ -221,9 +223,9 @@ void TestSavedLocation::aChoiceIsSavedAndComesBackAtTheNextRun()
 
         first.home().chooseCity(gusev);
         // In effect at once, before it is saved.
-        QCOMPARE(first.state.cityName, gusev.name);
-        QCOMPARE(first.state.gridRow, gusev.row);
-        QCOMPARE(first.state.gridCol, gusev.col);
+        QCOMPARE(first.state.location().cityName, gusev.name);
+        QCOMPARE(first.state.location().gridRow, gusev.row);
+        QCOMPARE(first.state.location().gridCol, gusev.col);
         QTRY_COMPARE(first.home().buildCount(), builds + 1);
         QCOMPARE(first.header(), headerPrefix + gusev.name);
         QTRY_COMPARE(first.requestsFor("339", "267"), 1);
@@ -331,7 +333,7 @@ void TestSavedLocation::aChoiceThatCannotBeWrittenStillTakesEffect()
          {gusev,
           CityEntry{QStringLiteral("Советск"), QStringLiteral("326"), QStringLiteral("262"), {}}}) {
         run.home().chooseCity(city);
-        QCOMPARE(run.state.cityName, city.name);
+        QCOMPARE(run.state.location().cityName, city.name);
         QTRY_COMPARE(run.header(), headerPrefix + city.name);
         QTRY_COMPARE(run.requestsFor(city.row, city.col), 1);
     }
@@ -402,10 +404,10 @@ void TestSavedLocation::theListChangesTheLocationOnlyByAChoice()
     QTRY_VERIFY(!open);
     QVERIFY(!run.home().pageFrame()->dialog());
 
-    QCOMPARE(run.state.cityName,
+    QCOMPARE(run.state.location().cityName,
              chosen ? QStringLiteral("Советск") : QStringLiteral("Калининград"));
-    QCOMPARE(run.state.gridRow, chosen ? QStringLiteral("326") : QStringLiteral("339"));
-    QCOMPARE(run.state.gridCol, chosen ? QStringLiteral("262") : QStringLiteral("241"));
+    QCOMPARE(run.state.location().gridRow, chosen ? QStringLiteral("326") : QStringLiteral("339"));
+    QCOMPARE(run.state.location().gridCol, chosen ? QStringLiteral("262") : QStringLiteral("241"));
     if (chosen) {
         QTRY_COMPARE(run.messages("_savePreferences"),
                      QStringList{"_savePreferences(): Советск, 326, 262"});

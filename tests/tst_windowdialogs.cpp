@@ -42,7 +42,7 @@ struct Program
     Program()
     {
         ok = fake.listen();
-        state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(fake.baseUrl());
+        state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
         app = std::make_unique<MyApp>(
             http, state, images, ServiceSettings{fake.baseUrl(), {}, QStringLiteral("meteo.pl")});
         firstframehold::hold();
@@ -215,7 +215,7 @@ void TestWindowDialogs::keysChooseOrClose()
     }
     const CityEntry &city = chosen == -2 ? cities.constLast() : cities.at(chosen);
     QTRY_COMPARE(program.saves(), QStringList{saveLine(city)});
-    QCOMPARE(program.state.cityName, city.name);
+    QCOMPARE(program.state.location().cityName, city.name);
     QVERIFY(program.app->homePage()->state().header()->text().endsWith(city.name));
 }
 

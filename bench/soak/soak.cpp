@@ -225,7 +225,7 @@ int main(int argc, char *argv[])
     std::optional<RetrievalResult> last;
     MyHttpOverrides http;
     AppState state;
-    state.pictureUrlTemplate = MeteoService::pictureUrlTemplate(*baseUrl);
+    state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(*baseUrl));
     ImageCache images(http);
     ForecastRetriever retriever(http, *baseUrl, state, images);
     PageFields page;

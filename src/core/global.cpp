@@ -1,13 +1,11 @@
 #include "global.h"
 
 #include "clock.h"
-#include "httpclient.h"
+#include "remoteconfig.h"
 #include "winapi.h"
 
 #include <QDateTime>
 #include <QStringList>
-#include <QTimer>
-#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -106,19 +104,5 @@ void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *
                   std::function<void(const QString &text)> done,
                   std::chrono::milliseconds transferTimeout, std::chrono::milliseconds deadline)
 {
-    // Without a configuration server the URL is relative, and the client
-    // fails it like any other request that cannot be made.
-    const QUrl url(configBaseUrl + QStringLiteral("info.kestrund.nimbrel") +
-                   QStringLiteral(".json"));
-    http.createHttpClient().get(
-        url, context,
-        [done = std::move(done)](const HttpResult &result) {
-            if (result.failed || result.status != 200) {
-                done(QStringLiteral("{}"));
-                return;
-            }
-            const std::optional<QString> text = decodeBody(result.body, result.contentType);
-            done(text ? *text : QStringLiteral("{}"));
-        },
-        HttpLimits{transferTimeout, deadline, textBodyLimit});
+    fetchRemoteConfig(http, configBaseUrl, context, std::move(done), transferTimeout, deadline);
 }

@@ -1,5 +1,7 @@
 #include "maskpicture.h"
 
+#include "assetkeys.h"
+
 #include <algorithm>
 
 namespace {
@@ -11,6 +13,18 @@ bool rowShows(const QImage &picture, int y)
 }
 
 } // namespace
+
+QString maskForWidth(int width)
+{
+    switch (width) {
+    case 540:
+        return assetkeys::mask540;
+    case 630:
+        return assetkeys::mask630;
+    default:
+        return assetkeys::clearMask;
+    }
+}
 
 MaskPicture::MaskPicture(const QImage &whole)
     : wholeSize(whole.size())

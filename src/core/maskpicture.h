@@ -1,7 +1,14 @@
 #pragma once
 
+// The mask drawn over the forecast: which one fits a picture's width, and the picture kept as
+// the rows that show. Its cache is maskcache.h, its painter the overlay's in blended.h.
 #include <QImage>
 #include <QSize>
+#include <QString>
+
+// The asset key of the mask that fits a forecast picture of this width: the service draws its
+// meteogram at two widths, and any other gets the clear mask.
+QString maskForWidth(int width);
 
 // A mask picture kept as the rows that show anything, with the size of the whole, ready to
 // draw (premultiplied). The masks shipped are mostly or wholly clear: kept whole, a clear one

@@ -46,10 +46,12 @@ QString MeteoService::pictureUrlTemplate(const QString &serviceBaseUrl)
 
 QString MeteoService::pageUrl() const
 {
-    return fillTemplate(pageUrlTemplate(serviceBaseUrl), {{QStringLiteral("%ntype%"), ntype},
-                                                          {QStringLiteral("%row%"), state.gridRow},
-                                                          {QStringLiteral("%col%"), state.gridCol},
-                                                          {QStringLiteral("%lang%"), lang}});
+    const Location &location = state.location();
+    return fillTemplate(pageUrlTemplate(serviceBaseUrl),
+                        {{QStringLiteral("%ntype%"), ntype},
+                         {QStringLiteral("%row%"), location.gridRow},
+                         {QStringLiteral("%col%"), location.gridCol},
+                         {QStringLiteral("%lang%"), lang}});
 }
 
 void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutcome &)> done)
@@ -77,10 +79,12 @@ void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutc
                     done(outcome);
                     return;
                 }
-                state.forecastDate = getMeteoJSVarS(*body, QStringLiteral("UM_SYYYY")) +
-                                     getMeteoJSVarS(*body, QStringLiteral("UM_SMM")) +
-                                     getMeteoJSVarS(*body, QStringLiteral("UM_SDD")) +
-                                     getMeteoJSVarS(*body, QStringLiteral("UM_SST"));
+                ForecastAddress address = state.forecastAddress();
+                address.forecastDate = getMeteoJSVarS(*body, QStringLiteral("UM_SYYYY")) +
+                                       getMeteoJSVarS(*body, QStringLiteral("UM_SMM")) +
+                                       getMeteoJSVarS(*body, QStringLiteral("UM_SDD")) +
+                                       getMeteoJSVarS(*body, QStringLiteral("UM_SST"));
+                state.setForecastAddress(address);
                 outcome.pictureUrl = makeURL();
             }
             done(outcome);
@@ -98,12 +102,15 @@ QString MeteoService::getMeteoJSVarS(const QString &body, const QString &name)
 
 QString MeteoService::makeURL()
 {
-    const QString pictureTemplate = state.pictureUrlTemplate;
-    state.dummyStamp = QString::number(millisOf(clock()) / 1000);
+    const QString pictureTemplate = state.pictureUrlTemplate();
+    ForecastAddress address = state.forecastAddress();
+    address.dummyStamp = QString::number(millisOf(clock()) / 1000);
+    state.setForecastAddress(address);
+    const Location &location = state.location();
     return fillTemplate(pictureTemplate, {{QStringLiteral("%ntype%"), ntype},
-                                          {QStringLiteral("%fdate%"), state.forecastDate},
-                                          {QStringLiteral("%row%"), state.gridRow},
-                                          {QStringLiteral("%col%"), state.gridCol},
+                                          {QStringLiteral("%fdate%"), address.forecastDate},
+                                          {QStringLiteral("%row%"), location.gridRow},
+                                          {QStringLiteral("%col%"), location.gridCol},
                                           {QStringLiteral("%lang%"), lang},
-                                          {QStringLiteral("%dummy%"), state.dummyStamp}});
+                                          {QStringLiteral("%dummy%"), address.dummyStamp}});
 }

@@ -42,15 +42,15 @@ public:
     // Fetches the page, records the run stamp and builds the picture URL.
     void fetchPage(QObject *context, std::function<void(const PageOutcome &)> done);
 
+    // The picture URL for the current location and the last run announced, stamped with the
+    // clock's current second, which it records as the forecast address's stamp.
+    QString makeURL();
+
     // The digits of one script variable of the page; empty when the page
     // does not begin with its tag or the variable is not there as digits.
     static QString getMeteoJSVarS(const QString &body, const QString &name);
 
 private:
-    friend class TestMeteoService;
-
-    QString makeURL();
-
     MyHttpOverrides &http;
     QString serviceBaseUrl;
     AppState &state;

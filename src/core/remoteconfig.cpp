@@ -1,7 +1,14 @@
+// The configuration document from its text to the shared state: decoding, fetching, and
+// applying it with the new-version check.
 #include "remoteconfig.h"
+
+#include "appstate.h"
+#include "buildsettings.h"
+#include "httpclient.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QUrl>
 #include <limits>
 
 QJsonObject decodeRemoteConfig(const QString &text)
@@ -60,4 +67,79 @@ bool announcesNewerBuild(const QJsonObject &config, const QString &installedBuil
         return false;
     const std::optional<qint64> installed = parseInteger(installedBuild);
     return installed && *installed < *published;
+}
+
+void fetchRemoteConfig(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
+                       std::function<void(const QString &text)> done,
+                       std::chrono::milliseconds transferTimeout,
+                       std::chrono::milliseconds deadline)
+{
+    // Without a configuration server the URL is relative, and the client
+    // fails it like any other request that cannot be made.
+    const QUrl url(configBaseUrl + QString::fromUtf8(buildsettings::appId) +
+                   QStringLiteral(".json"));
+    http.createHttpClient().get(
+        url, context,
+        [done = std::move(done)](const HttpResult &result) {
+            if (result.failed || result.status != 200) {
+                done(QStringLiteral("{}"));
+                return;
+            }
+            const std::optional<QString> text = decodeBody(result.body, result.contentType);
+            done(text ? *text : QStringLiteral("{}"));
+        },
+        HttpLimits{transferTimeout, deadline, textBodyLimit});
+}
+
+RemoteConfig::RemoteConfig(MyHttpOverrides &http, QString configBaseUrl, AppState &state,
+                           RemoteConfigWiring wiring, QObject *parent)
+    : QObject(parent)
+    , http(http)
+    , configBaseUrl(std::move(configBaseUrl))
+    , state(state)
+    , wiring(std::move(wiring))
+{}
+
+RemoteConfig::~RemoteConfig() = default;
+
+void RemoteConfig::load()
+{
+    fetchRemoteConfig(
+        http, configBaseUrl, this, [this](const QString &text) { apply(text); },
+        wiring.fetchTimeout);
+}
+
+void RemoteConfig::apply(const QString &text)
+{
+    const QJsonObject config = decodeRemoteConfig(text);
+    state.setRemoteConfig(config);
+    // The override and the update check both wait for the program's own
+    // information: the check compares its build with the document's.
+    wiring.packageInfo(this, [this, config](const std::optional<AppInfo> &info) {
+        if (info)
+            packageInfoArrived(config, *info);
+    });
+}
+
+void RemoteConfig::packageInfoArrived(const QJsonObject &config, const AppInfo &info)
+{
+    // Retrievals read the template when they build a picture URL, so the
+    // ones already past that point keep the built-in address.
+    if (const std::optional<QString> url = pictureUrlOverride(config)) {
+        state.setPictureUrlTemplate(*url);
+        debugPrintEx(QStringLiteral("New URL: ") + loggedValue(*url));
+    }
+    auto check = [this, config, installed = info.buildNumber] {
+        checkForUpdate(config, installed);
+    };
+    if (wiring.afterNextFrame)
+        wiring.afterNextFrame(this, std::move(check));
+    else
+        check();
+}
+
+void RemoteConfig::checkForUpdate(const QJsonObject &config, const QString &installedBuild)
+{
+    if (announcesNewerBuild(config, installedBuild) && wiring.notice)
+        wiring.notice(updateNoticeText, updateNoticeMs);
 }

@@ -1,13 +1,20 @@
 #pragma once
 
+// The maker's configuration document, fetched once at start: it may move the forecast picture
+// to a new address and announce a newer build. Its fetch, its decoding, how it is applied to
+// the shared state and when the new-version notice is raised all live here.
+#include "global.h"
+#include "packageinfo.h"
+
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
-// The maker's configuration document: it may move the forecast picture to a
-// new address and announce a newer build. Everything here is plain data
-// work; the fetch is loadJSONData and the wiring lives in the application.
+class AppState;
+class MyHttpOverrides;
 
 // Shown once when the document announces a build newer than this one.
 inline const QString updateNoticeText = QStringLiteral("🔥   Вышла новая версия приложения!");
@@ -33,3 +40,53 @@ std::optional<qint64> parseInteger(const QString &text);
 // Whether "build" names a newer build than the installed one; false when
 // either number cannot be read.
 bool announcesNewerBuild(const QJsonObject &config, const QString &installedBuild);
+
+// The document's text, or "{}" after any failure, including a server that sends nothing for
+// the transfer timeout or takes longer than the deadline. The document is named after the
+// program's application id. Completes once, later, on the context's thread.
+void fetchRemoteConfig(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
+                       std::function<void(const QString &text)> done,
+                       std::chrono::milliseconds transferTimeout = configFetchTimeout,
+                       std::chrono::milliseconds deadline = configFetchDeadline);
+
+// What the remote configuration's processing reaches outside the program's
+// own state; tests stand in for each part.
+struct RemoteConfigWiring
+{
+    // Where the installed build number comes from.
+    PackageInfoReader packageInfo = readPackageInfo;
+    // How long the configuration server may stay silent.
+    std::chrono::milliseconds fetchTimeout = configFetchTimeout;
+    // Shows the new-version notice; unset, none is shown.
+    NoticeSink notice;
+    // Runs the update check once the window has drawn its next frame, while the context lives;
+    // unset, it runs at once.
+    std::function<void(QObject *context, std::function<void()> check)> afterNextFrame;
+};
+
+// Fetches the document once and applies it: the document itself and the picture address it
+// names go to the shared state, of which this is their one writer, and a newer build raises
+// the notice once the window has drawn a frame.
+class RemoteConfig final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RemoteConfig)
+
+public:
+    RemoteConfig(MyHttpOverrides &http, QString configBaseUrl, AppState &state,
+                 RemoteConfigWiring wiring, QObject *parent = nullptr);
+    ~RemoteConfig() override;
+
+    // Starts the fetch; everything else follows from its answer.
+    void load();
+
+private:
+    void apply(const QString &text);
+    void packageInfoArrived(const QJsonObject &config, const AppInfo &info);
+    void checkForUpdate(const QJsonObject &config, const QString &installedBuild);
+
+    MyHttpOverrides &http;
+    const QString configBaseUrl;
+    AppState &state;
+    RemoteConfigWiring wiring;
+};

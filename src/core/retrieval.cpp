@@ -1,6 +1,5 @@
 #include "retrieval.h"
 
-#include "appstate.h"
 #include "global.h"
 #include "imagecache.h"
 
@@ -17,7 +16,6 @@ void Retrieval::finish(const RetrievalResult &result)
 ForecastRetriever::ForecastRetriever(MyHttpOverrides &http, QString serviceBaseUrl, AppState &state,
                                      ImageCache &images, Clock clock)
     : service(http, std::move(serviceBaseUrl), state, clock)
-    , state(state)
     , images(images)
     , clock(std::move(clock))
 {}
@@ -41,20 +39,17 @@ ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, 
         const NetworkPictureRef resolved = forecastPicture;
         // The cache outlives the owner: a late picture must find it gone.
         const QPointer<QObject> alive(owner);
-        AppState &shared = state;
         images.resolve(resolved->url(), resolved->scale())
-            ->addListener([alive, &shared, retrieval, resolved](const PictureOutcome &picture) {
+            ->addListener([alive, retrieval, resolved](const PictureOutcome &picture) {
                 if (!alive)
                     return;
                 if (picture.failed()) {
                     retrieval->finish(RetrievalResult{{}, 0, picture.error});
                     return;
                 }
+                // The width travels with the result, which is where the mask is chosen by it.
                 const int width = picture.image.width();
-                shared.forecastWidth = width;
                 debugPrintEx(QStringLiteral("-> Forecast width:  ") + QString::number(width));
-                // Once more when the completion is taken up, as the retrieval waits for it.
-                shared.forecastWidth = width;
                 retrieval->finish(RetrievalResult{resolved, width, {}});
             });
     });

@@ -60,7 +60,6 @@ public:
 
 private:
     MeteoService service;
-    AppState &state;
     ImageCache &images;
     Clock clock;
 };

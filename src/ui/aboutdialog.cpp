@@ -1,5 +1,6 @@
 #include "aboutdialog.h"
 
+#include "assetkeys.h"
 #include "assetpicture.h"
 #include "dialogbutton.h"
 #include "wrappinglabel.h"
@@ -11,7 +12,7 @@
 
 AboutDialog::AboutDialog(const QString &text, QWidget *parent)
     : QWidget(parent)
-    , pictureBox(makeAssetPicture(QStringLiteral("assets/images/app.png"), 64, this))
+    , pictureBox(makeAssetPicture(assetkeys::appPicture, 64, this))
     , textBlock(new WrappingLabel(text, this))
     , ok(makeDialogButton(QStringLiteral("OK"), this))
 {

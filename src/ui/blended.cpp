@@ -1,7 +1,7 @@
 #include "blended.h"
 
-#include "assetpicturecache.h"
 #include "assets.h"
+#include "maskcache.h"
 #include "zoomeffect.h"
 
 #include <QCoreApplication>
@@ -12,7 +12,7 @@
 namespace {
 
 // A mask that cannot be had is never delivered.
-void loadMask(const QString &key, AssetPictureCache *pictures, QObject *context,
+void loadMask(const QString &key, MaskCache *pictures, QObject *context,
               std::function<void(const MaskPicture &)> done)
 {
     if (pictures) {
@@ -97,7 +97,7 @@ public:
 };
 
 BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *parent,
-                                 AssetPictureCache *pictures)
+                                 MaskCache *pictures)
     : QWidget(parent)
     , asset(std::move(maskAsset))
     , childWidget(child)

@@ -1,5 +1,8 @@
 #pragma once
 
+// The forecast's overlay in three classes: BlendModePainter draws the mask, BlendModeWidget lays
+// it over the picture, and its state keeps the mask it loaded. Which mask fits a width and its
+// trimmed rows are in maskpicture.h; the masks kept for the run, in maskcache.h.
 #include "maskpicture.h"
 
 #include <QImage>
@@ -7,7 +10,7 @@
 #include <QWidget>
 #include <memory>
 
-class AssetPictureCache;
+class MaskCache;
 class QPainter;
 
 // Draws the mask picture over the lower part of an area: from a 6.4th of
@@ -40,7 +43,7 @@ public:
     // Takes ownership of the child. With a picture cache the mask file is read
     // only by the first overlay of the run that shows it.
     BlendModeWidget(QString maskAsset, QWidget *child, QWidget *parent = nullptr,
-                    AssetPictureCache *pictures = nullptr);
+                    MaskCache *pictures = nullptr);
     ~BlendModeWidget() override;
 
     const QString &maskAsset() const { return asset; }

@@ -1,6 +1,5 @@
 #include "cityselectiondialog.h"
 
-#include "appstate.h"
 #include "global.h"
 #include "theme.h"
 
@@ -20,7 +19,7 @@
 namespace {
 
 constexpr int entryWidth = 250;
-constexpr int entryHeight = int(AppState::menuHeight);
+constexpr int entryHeight = int(theme::menuHeight);
 constexpr int gapBeforeOk = 30;
 constexpr int markWidth = 24;
 

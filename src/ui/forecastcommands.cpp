@@ -78,7 +78,8 @@ void ForecastCommands::saveForecast()
     const QImage picture = view->shownPicture();
     if (picture.isNull())
         return;
-    const QString name = forecastFileName(appState.cityName, appState.forecastDate);
+    const QString name =
+        forecastFileName(appState.location().cityName, appState.forecastAddress().forecastDate);
     savePictureAs(page.window(), picture, QDir(picturesFolder()).filePath(name));
 }
 

@@ -5,6 +5,7 @@
 #include "blended.h"
 #include "global.h"
 #include "indicators.h"
+#include "maskpicture.h"
 #include "pictureview.h"
 #include "zoomcontroller.h"
 #include "zoomview.h"
@@ -21,7 +22,7 @@ constexpr double swipeReloadSpeed = 1000.0;
 
 } // namespace
 
-ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
+ForecastView::ForecastView(const AppState &state, ImageCache &cache, QWidget *parent)
     : QWidget(parent)
     , appState(state)
     , cache(cache)
@@ -42,18 +43,6 @@ ForecastView::ForecastView(AppState &state, ImageCache &cache, QWidget *parent)
 }
 
 ForecastView::~ForecastView() = default;
-
-QString ForecastView::maskForWidth(int width)
-{
-    switch (width) {
-    case 540:
-        return QStringLiteral("assets/images/mgram_mask_540.png");
-    case 630:
-        return QStringLiteral("assets/images/mgram_mask_630.png");
-    default:
-        return QStringLiteral("assets/images/transp_mask.png");
-    }
-}
 
 void ForecastView::follow(std::shared_ptr<Retrieval> retrieval,
                           std::shared_ptr<ZoomController> zoomController)

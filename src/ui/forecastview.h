@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assetpicturecache.h"
+#include "maskcache.h"
 #include "retrieval.h"
 
 #include <QImage>
@@ -32,7 +32,7 @@ public:
     enum class Shown { Spinner, ErrorMark, Picture };
     Q_ENUM(Shown)
 
-    ForecastView(AppState &state, ImageCache &cache, QWidget *parent = nullptr);
+    ForecastView(const AppState &state, ImageCache &cache, QWidget *parent = nullptr);
     ~ForecastView() override;
 
     // Stops following the previous retrieval; the picture and the error of
@@ -49,9 +49,6 @@ public:
     // The forecast as it shows: the service's picture with its mask drawn over it, at the
     // picture's own size in pixels, whatever the zoom; null while hasShownPicture() is false.
     QImage shownPicture() const;
-
-    // The mask that fits a picture of this width.
-    static QString maskForWidth(int width);
 
 signals:
     // A fast downward swipe over the picture.
@@ -74,10 +71,10 @@ private:
     void interactionUpdated(const ZoomInteractionUpdate &update);
     void interactionEnded(const ZoomInteractionEnd &end);
 
-    AppState &appState;
+    const AppState &appState;
     ImageCache &cache;
     // The masks, read once for all the forecasts this view shows.
-    AssetPictureCache masks;
+    MaskCache masks;
     std::shared_ptr<Retrieval> followed;
     std::shared_ptr<ZoomController> controller;
 

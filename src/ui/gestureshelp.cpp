@@ -1,5 +1,6 @@
 #include "gestureshelp.h"
 
+#include "assetkeys.h"
 #include "assetpicture.h"
 #include "dialogbutton.h"
 #include "wrappinglabel.h"
@@ -10,7 +11,7 @@
 
 GesturesHelp::GesturesHelp(QWidget *parent)
     : QWidget(parent)
-    , pictureBox(makeAssetPicture(QStringLiteral("assets/images/info.png"), 64, this))
+    , pictureBox(makeAssetPicture(assetkeys::gesturesPicture, 64, this))
     , headingLabel(new QLabel(QStringLiteral("Справка по жестам"), this))
     , ok(makeDialogButton(QStringLiteral("OK"), this))
 {

@@ -3,6 +3,7 @@
 #include "aboutdialog.h"
 #include "accessibleroles.h"
 #include "appstate.h"
+#include "assetkeys.h"
 #include "assets.h"
 #include "catalogue.h"
 #include "cityorder.h"
@@ -16,7 +17,6 @@
 #include "legenddialog.h"
 #include "pageframe.h"
 #include "pictureview.h"
-#include "preferences.h"
 #include "scaffoldkey.h"
 #include "theme.h"
 #include "windowkeys.h"
@@ -43,8 +43,6 @@ namespace {
 // more than a minute old, so a glance at another window costs no download.
 constexpr qint64 returnRefreshAfterMs = 60000;
 
-const QString legendAsset = QStringLiteral("assets/images/leg_um_ru_cbase_256.png");
-
 // Three horizontal bars.
 QIcon menuIcon()
 {
@@ -60,6 +58,15 @@ QIcon menuIcon()
 }
 
 } // namespace
+
+DisplayMetrics displayMetricsOf(const QWidget &window)
+{
+    DisplayMetrics metrics;
+    metrics.devicePixelRatio = window.devicePixelRatioF();
+    if (const QScreen *screen = window.screen())
+        metrics.logicalDpi = screen->logicalDotsPerInch();
+    return metrics;
+}
 
 MyHomePage::MyHomePage(QString title, HomePageDependencies dependencies, QWidget *parent)
     : QWidget(parent)
@@ -146,7 +153,8 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , appState(dependencies.state)
     , images(dependencies.images)
     , clock(dependencies.clock)
-    , preferences(dependencies.preferences)
+    , savedLocation(dependencies.preferences, dependencies.state)
+    , displayMetrics(std::move(dependencies.displayMetrics))
     , retriever(dependencies.http, dependencies.settings.serviceBaseUrl, dependencies.state,
                 dependencies.images, dependencies.clock)
     , serviceSiteName(dependencies.settings.serviceSiteName)
@@ -216,7 +224,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     new WindowKeys(page, *frame->dialogHost());
 
     // Made once; shown again at every build.
-    readAsset(legendAsset, this, [this, legendView](const std::optional<QByteArray> &bytes) {
+    readAsset(assetkeys::legend, this, [this, legendView](const std::optional<QByteArray> &bytes) {
         legendPicture = SizedPicture(bytes.value_or(QByteArray()));
         legendView->setSizedPicture(legendPicture);
     });
@@ -227,7 +235,7 @@ MyHomePageState::~MyHomePageState() = default;
 void MyHomePageState::initState()
 {
     initPackageInfo();
-    loadPreferences();
+    savedLocation.load(this, [this] { markNeedsBuild(); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &MyHomePageState::didChangeAppLifecycleState);
     firstframehold::release();
@@ -258,10 +266,9 @@ void MyHomePageState::followScreen(QScreen *screen)
 void MyHomePageState::checkDisplayMetrics()
 {
     // A move to a screen with the same metrics changes nothing on the page.
-    const QWidget *window = page.window();
-    const QScreen *screen = window->screen();
-    if (window->devicePixelRatioF() != builtDevicePixelRatio ||
-        (screen && screen->logicalDotsPerInch() != builtLogicalDpi))
+    const DisplayMetrics metrics = displayMetrics(*page.window());
+    if (metrics.devicePixelRatio != builtDevicePixelRatio ||
+        (metrics.logicalDpi && *metrics.logicalDpi != builtLogicalDpi))
         markNeedsBuild();
 }
 
@@ -288,13 +295,15 @@ void MyHomePageState::build()
     legend->setController(std::make_shared<ZoomController>());
 
     builtWindowSize = page.window()->size();
-    builtDevicePixelRatio = page.window()->devicePixelRatioF();
-    if (const QScreen *screen = page.window()->screen())
-        builtLogicalDpi = screen->logicalDotsPerInch();
+    const DisplayMetrics metrics = displayMetrics(*page.window());
+    builtDevicePixelRatio = metrics.devicePixelRatio;
+    if (metrics.logicalDpi)
+        builtLogicalDpi = *metrics.logicalDpi;
     isLandscape = builtWindowSize.width() > builtWindowSize.height();
     legend->setVisible(isLandscape && !spareFlag);
 
-    headerLine->setText(QStringLiteral("Прогноз погоды на 48 часов для г. ") + appState.cityName);
+    headerLine->setText(QStringLiteral("Прогноз погоды на 48 часов для г. ") +
+                        appState.location().cityName);
     forecast();
 }
 
@@ -338,51 +347,11 @@ void MyHomePageState::initPackageInfo()
     });
 }
 
-void MyHomePageState::loadPreferences()
-{
-    if (!preferences)
-        return;
-    preferences->request(this, [this](PreferencesStore *store) {
-        if (!store)
-            return;
-        setState([this, store] {
-            appState.cityName = store->getString(PreferenceKey::City).value_or(appState.cityName);
-            appState.gridRow = store->getString(PreferenceKey::Row).value_or(appState.gridRow);
-            appState.gridCol = store->getString(PreferenceKey::Col).value_or(appState.gridCol);
-            const auto stored = [store](PreferenceKey key) {
-                const std::optional<QString> text = store->getString(key);
-                return text ? loggedValue(*text) : QStringLiteral("null");
-            };
-            debugPrintEx(QStringLiteral("_loadPreferences(): ") + stored(PreferenceKey::City) +
-                         QStringLiteral(", ") + stored(PreferenceKey::Row) + QStringLiteral(", ") +
-                         stored(PreferenceKey::Col));
-        });
-    });
-}
-
-void MyHomePageState::savePreferences()
-{
-    if (!preferences)
-        return;
-    preferences->request(this, [this](PreferencesStore *store) {
-        if (!store)
-            return;
-        store->setString(PreferenceKey::City, appState.cityName);
-        store->setString(PreferenceKey::Row, appState.gridRow);
-        store->setString(PreferenceKey::Col, appState.gridCol);
-        debugPrintEx(QStringLiteral("_savePreferences(): ") + loggedValue(appState.cityName) +
-                     QStringLiteral(", ") + loggedValue(appState.gridRow) + QStringLiteral(", ") +
-                     loggedValue(appState.gridCol));
-    });
-}
-
 void MyHomePageState::chooseCity(const CityEntry &entry)
 {
     setState([this, &entry] {
-        appState.cityName = entry.name;
-        appState.gridRow = entry.row;
-        appState.gridCol = entry.col;
-        savePreferences();
+        appState.setLocation(Location{entry.name, entry.row, entry.col});
+        savedLocation.save(this);
     });
 }
 
@@ -409,7 +378,7 @@ QToolButton *MyHomePageState::menuButton() const
 
 void MyHomePageState::menuMain(PageFrame &context)
 {
-    auto *menu = new MainMenu(appState.cityName);
+    auto *menu = new MainMenu(appState.location().cityName);
     connect(menu, &MainMenu::closeRequested, &context, &PageFrame::closeDialog);
     connect(menu, &MainMenu::commandChosen, this, [this, &context](MainMenu::Command command) {
         context.closeDialog();
@@ -441,8 +410,8 @@ void MyHomePageState::runMenuCommand(MainMenu::Command command, PageFrame &conte
 
 void MyHomePageState::selectCity()
 {
-    auto *list =
-        new CitySelectionDialog(citiesForSelection(appState.citiesData), appState.cityName);
+    auto *list = new CitySelectionDialog(citiesForSelection(appState.citiesData),
+                                         appState.location().cityName);
     connect(list, &CitySelectionDialog::citySelected, this, &MyHomePageState::chooseCity);
     connect(list, &CitySelectionDialog::closeRequested, frame, &PageFrame::closeDialog);
     DialogOptions options;

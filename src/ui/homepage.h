@@ -5,6 +5,7 @@
 #include "networkpicture.h"
 #include "packageinfo.h"
 #include "retrieval.h"
+#include "savedlocation.h"
 #include "servicesettings.h"
 #include "sizedpicture.h"
 
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppState;
 struct CityEntry;
@@ -29,6 +31,16 @@ class ScaffoldKey;
 class ZoomController;
 class ZoomView;
 
+// What a page is laid out for on its window's screen; none for the DPI while the window has no
+// screen.
+struct DisplayMetrics
+{
+    qreal devicePixelRatio = 0;
+    std::optional<qreal> logicalDpi;
+};
+using DisplayMetricsReader = std::function<DisplayMetrics(const QWidget &window)>;
+DisplayMetrics displayMetricsOf(const QWidget &window);
+
 struct HomePageDependencies
 {
     MyHttpOverrides &http;
@@ -40,6 +52,8 @@ struct HomePageDependencies
     ScaffoldKey *scaffoldKey = nullptr;
     // Where the location is kept between runs; none: it is not kept.
     Preferences *preferences = nullptr;
+    // Where the page learns its window's scale and DPI.
+    DisplayMetricsReader displayMetrics = displayMetricsOf;
 };
 
 // The window's content: the header with the city, the forecast area and,
@@ -63,6 +77,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A new window size rebuilds the page, which costs a retrieval and resets both zooms.
     void resizeEvent(QResizeEvent *event) override;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     bool event(QEvent *event) override;
@@ -93,14 +108,21 @@ public:
     void initState();
 
     // Schedules one build on the next turn of the event loop; several marks
-    // before it runs give one build.
+    // before it runs give one build. A build is not cheap: it starts a
+    // retrieval of the forecast and resets the zoom of the picture and of the
+    // legend pane.
     void markNeedsBuild();
-    // Runs the step at once, then marks the page.
+    // Runs the step at once, then marks the page, with all that a build costs.
     void setState(const std::function<void()> &step);
 
     // Makes the entry the current location, all three values from it, and
     // saves it.
     void chooseCity(const CityEntry &entry);
+    // A fresh retrieval, as F5 and the menu's command ask for: a rebuild.
+    void reload();
+    // The application became active, inactive, hidden or suspended: a return to the program
+    // refreshes a forecast that is more than a minute old.
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
 
     // The initial one has no address and can never be loaded.
     NetworkPictureRef forecastPicture = std::make_shared<NetworkPicture>(QString());
@@ -122,16 +144,11 @@ public:
 
 private:
     friend class MyHomePage;
-    friend class TestHomePage;
 
     void build();
     ForecastView *forecast();
     std::shared_ptr<Retrieval> getPage();
     void initPackageInfo();
-    void loadPreferences();
-    void savePreferences();
-    void didChangeAppLifecycleState(Qt::ApplicationState state);
-    void reload();
     void toggleLegend();
     // Rebuilds when the window's screen, or its scale or logical DPI, really changed.
     void watchDisplayMetrics();
@@ -150,7 +167,8 @@ private:
     AppState &appState;
     ImageCache &images;
     Clock clock;
-    Preferences *preferences;
+    SavedLocation savedLocation;
+    DisplayMetricsReader displayMetrics;
     ForecastRetriever retriever;
     const QString serviceSiteName;
 

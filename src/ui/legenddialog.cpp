@@ -1,6 +1,7 @@
 #include "legenddialog.h"
 
 #include "accessibleroles.h"
+#include "assetkeys.h"
 #include "assets.h"
 #include "pictureview.h"
 #include "zoomcontroller.h"
@@ -33,11 +34,10 @@ LegendDialog::LegendDialog(const SizedPicture &legend, std::shared_ptr<ZoomContr
         setLegend(legend);
         return;
     }
-    readAsset(QStringLiteral("assets/images/leg_um_ru_cbase_256.png"), this,
-              [this](const std::optional<QByteArray> &bytes) {
-                  if (bytes)
-                      setLegend(SizedPicture(*bytes));
-              });
+    readAsset(assetkeys::legend, this, [this](const std::optional<QByteArray> &bytes) {
+        if (bytes)
+            setLegend(SizedPicture(*bytes));
+    });
 }
 
 LegendDialog::~LegendDialog() = default;

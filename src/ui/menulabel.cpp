@@ -1,6 +1,5 @@
 #include "menulabel.h"
 
-#include "appstate.h"
 #include "theme.h"
 
 #include <QKeyEvent>
@@ -30,13 +29,13 @@ QFont MenuLabel::labelFont(const QFont &base)
 
 QSize MenuLabel::sizeHint() const
 {
-    return QSize(preferredWidth, int(AppState::menuHeight));
+    return QSize(preferredWidth, int(theme::menuHeight));
 }
 
 QSize MenuLabel::minimumSizeHint() const
 {
     // May get less than it asks for in a narrow dialog.
-    return QSize(0, int(AppState::menuHeight));
+    return QSize(0, int(theme::menuHeight));
 }
 
 void MenuLabel::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #include "myapp.h"
 
 #include "appstate.h"
+#include "assetkeys.h"
 #include "assets.h"
 #include "catalogue.h"
 #include "firstframehold.h"
@@ -21,12 +22,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-namespace {
-
-const QString catalogueKey = QStringLiteral("assets/cities.json");
-
-} // namespace
-
 MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, ServiceSettings settings,
              RemoteConfigWiring remoteConfigWiring, QObject *parent)
     : QObject(parent)
@@ -34,17 +29,21 @@ MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, Service
     , state(state)
     , images(images)
     , settings(std::move(settings))
-    , remoteConfigWiring(std::move(remoteConfigWiring))
     , preferences(std::make_unique<Preferences>(preferencesFolder()))
 {
     // The notice goes to whichever frame the page has registered when it is due; no frame, no
     // notice.
-    if (!this->remoteConfigWiring.notice) {
-        this->remoteConfigWiring.notice = [this](const QString &text, int durationMs) {
+    if (!remoteConfigWiring.notice) {
+        remoteConfigWiring.notice = [this](const QString &text, int durationMs) {
             if (PageFrame *frame = scaffoldKey.currentFrame())
                 frame->showNotice(text, durationMs);
         };
     }
+    remoteConfigWiring.afterNextFrame = [this](QObject *context, std::function<void()> check) {
+        runAfterNextFrame(mainWindow.get(), context, std::move(check));
+    };
+    remoteConfig = std::make_unique<RemoteConfig>(http, this->settings.configBaseUrl, state,
+                                                  std::move(remoteConfigWiring));
 }
 
 MyApp::~MyApp() = default;
@@ -60,10 +59,7 @@ void MyApp::build()
         return;
     built = true;
 
-    loadJSONData(
-        http, settings.configBaseUrl, this,
-        [this](const QString &text) { processRemoteConfig(text); },
-        remoteConfigWiring.fetchTimeout);
+    remoteConfig->load();
     loadCatalogue();
 
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -72,7 +68,7 @@ void MyApp::build()
 
     mainWindow = std::make_unique<QMainWindow>();
     mainWindow->setWindowTitle(title());
-    mainWindow->setWindowIcon(QIcon(assetPath(QStringLiteral("assets/images/app.png"))));
+    mainWindow->setWindowIcon(QIcon(assetPath(assetkeys::appPicture)));
     // The size the page is laid out for, smaller on a screen that has no room for it.
     const QScreen *screen = mainWindow->screen();
     const QRect geometry = firstWindowGeometry(screen ? screen->availableGeometry() : QRect(),
@@ -98,44 +94,13 @@ QString MyApp::preferencesFolder()
 
 void MyApp::loadCatalogue()
 {
-    readAsset(catalogueKey, this, [this](const std::optional<QByteArray> &bytes) {
+    readAsset(assetkeys::catalogue, this, [this](const std::optional<QByteArray> &bytes) {
         CatalogueReading reading = decodeCatalogue(bytes);
         if (!reading.document) {
             debugPrintEx(QStringLiteral("<!> Cannot load %1: %2")
-                             .arg(catalogueKey, loggedValue(reading.error)));
+                             .arg(assetkeys::catalogue, loggedValue(reading.error)));
             return;
         }
         state.citiesData = std::move(reading.document);
     });
-}
-
-void MyApp::processRemoteConfig(const QString &text)
-{
-    const QJsonObject config = decodeRemoteConfig(text);
-    state.setRemoteConfig(config);
-    // The override and the update check both wait for the program's own
-    // information: the check compares its build with the document's.
-    remoteConfigWiring.packageInfo(this, [this, config](const std::optional<AppInfo> &info) {
-        if (info)
-            packageInfoArrived(config, *info);
-    });
-}
-
-void MyApp::packageInfoArrived(const QJsonObject &config, const AppInfo &info)
-{
-    // Retrievals read the template when they build a picture URL, so the
-    // ones already past that point keep the built-in address.
-    if (const std::optional<QString> url = pictureUrlOverride(config)) {
-        state.pictureUrlTemplate = *url;
-        debugPrintEx(QStringLiteral("New URL: ") + loggedValue(*url));
-    }
-    runAfterNextFrame(mainWindow.get(), this, [this, config, installed = info.buildNumber] {
-        checkForUpdate(config, installed);
-    });
-}
-
-void MyApp::checkForUpdate(const QJsonObject &config, const QString &installedBuild)
-{
-    if (announcesNewerBuild(config, installedBuild) && remoteConfigWiring.notice)
-        remoteConfigWiring.notice(updateNoticeText, updateNoticeMs);
 }

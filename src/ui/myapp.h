@@ -1,6 +1,5 @@
 #pragma once
 
-#include "global.h"
 #include "packageinfo.h"
 #include "remoteconfig.h"
 #include "scaffoldkey.h"
@@ -16,18 +15,6 @@ class MyHomePage;
 class MyHttpOverrides;
 class Preferences;
 class QMainWindow;
-
-// What the remote configuration's processing reaches outside the program's
-// own state; tests stand in for each part.
-struct RemoteConfigWiring
-{
-    // Where the installed build number comes from.
-    PackageInfoReader packageInfo = readPackageInfo;
-    // How long the configuration server may stay silent.
-    std::chrono::milliseconds fetchTimeout = configFetchTimeout;
-    // Shows the new-version notice; unset, none is shown.
-    NoticeSink notice;
-};
 
 // The root of the program: title, theme, locale, the two loads at start and
 // the window with its only page. Built once per run.
@@ -54,16 +41,13 @@ public:
 private:
     void build();
     void loadCatalogue();
-    void processRemoteConfig(const QString &text);
-    void packageInfoArrived(const QJsonObject &config, const AppInfo &info);
-    void checkForUpdate(const QJsonObject &config, const QString &installedBuild);
 
     MyHttpOverrides &http;
     AppState &state;
     ImageCache &images;
     const ServiceSettings settings;
-    RemoteConfigWiring remoteConfigWiring;
     ScaffoldKey scaffoldKey;
+    std::unique_ptr<RemoteConfig> remoteConfig;
     // Outlives the page, which hands it requests until it goes.
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<QMainWindow> mainWindow;

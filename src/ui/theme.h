@@ -21,6 +21,8 @@ inline constexpr QRgb errorDisc = 0xFFFFFFFF;
 inline constexpr QRgb focusRing = 0xFF102027;
 // Menu labels and city entries.
 inline constexpr QRgb labelBlue = 0xFF1565C0;
+// The height of a menu label and of a city entry: a comfortable target for a finger.
+inline constexpr double menuHeight = 30.0;
 
 // The contrast ratio of two opaque colours, 1 to 21, as accessibility guidelines measure it.
 double contrastRatio(QColor first, QColor second);

@@ -8,18 +8,18 @@
 #include <functional>
 #include <optional>
 
-// Mask pictures from the assets, decoded once and kept for the whole run as
+// The mask pictures from the assets, decoded once and kept for the whole run as
 // the rows that show. The forecast overlay is made afresh for every forecast
 // shown; with this, only the first one reads and decodes its mask file, and a
 // refresh is not held up by it.
-class AssetPictureCache final : public QObject
+class MaskCache final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(AssetPictureCache)
+    Q_DISABLE_COPY_MOVE(MaskCache)
 
 public:
-    explicit AssetPictureCache(QObject *parent = nullptr);
-    ~AssetPictureCache() override;
+    explicit MaskCache(QObject *parent = nullptr);
+    ~MaskCache() override;
 
     // As readAssetImage: completes later, on the context's thread, never
     // during the call. One that cannot be had is not kept: the next read

@@ -1,25 +1,25 @@
-#include "assetpicturecache.h"
+#include "maskcache.h"
 
 #include "assets.h"
 
 #include <QPointer>
 #include <QTimer>
 
-AssetPictureCache::AssetPictureCache(QObject *parent)
+MaskCache::MaskCache(QObject *parent)
     : QObject(parent)
 {}
 
-AssetPictureCache::~AssetPictureCache() = default;
+MaskCache::~MaskCache() = default;
 
-void AssetPictureCache::read(const QString &key, QObject *context,
-                             std::function<void(const std::optional<MaskPicture> &mask)> done)
+void MaskCache::read(const QString &key, QObject *context,
+                     std::function<void(const std::optional<MaskPicture> &mask)> done)
 {
     if (const auto found = pictures.constFind(key); found != pictures.cend()) {
         QTimer::singleShot(0, context, [mask = *found, done = std::move(done)] { done(mask); });
         return;
     }
     readAssetImage(key, context,
-                   [self = QPointer<AssetPictureCache>(this), key,
+                   [self = QPointer<MaskCache>(this), key,
                     done = std::move(done)](const std::optional<QImage> &image) {
                        if (!image) {
                            done(std::nullopt);
