@@ -1,3 +1,5 @@
+// The floor of the start benchmark: a bare Qt Widgets window, or the timing of a picture decode.
+
 // The smallest Qt Widgets program that does the work of the viewer's start:
 // a window of the viewer's size with a label. With --decode FILE it instead
 // times decoding a picture the way the viewer's cache does, and prints the

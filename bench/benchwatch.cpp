@@ -1,3 +1,5 @@
+// Watches one program from outside on an X display, for the start and refresh benchmark.
+
 // Starts one program on an X display and watches it from outside: the X
 // server's screen for its first pixels and for the meteogram, /proc for its
 // CPU time, memory, context switches and those of its child processes. Sends

@@ -1,3 +1,5 @@
+// The program's entry: the heap policy, the application, the HTTP client factory, the shared
+// state and picture cache, and MyApp started with the settings fixed when the program was built.
 #include "appstate.h"
 #include "buildsettings.h"
 #include "firstframehold.h"

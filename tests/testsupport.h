@@ -1,3 +1,5 @@
+// What many tests share: the shipped legend's bytes, programs built beside the test, Wine and
+// local-TLS checks, gzip bodies and a capture of the diagnostic lines.
 #pragma once
 
 #include "assetkeys.h"

@@ -1,3 +1,5 @@
+// What assistive technology and the keyboard find in the program: every control named, the
+// picture's keys, the Tab order, Esc in every dialog, colour contrast and the error mark's text.
 #include "accessibleroles.h"
 #include "catalogue.h"
 #include "forecastview.h"

@@ -1,3 +1,5 @@
+// The files shipped beside the program: the catalogue and its cells, the pictures and their look,
+// a kept picture decoded at the size shown, and where the asset root is found.
 #include "assetkeys.h"
 #include "assets.h"
 #include "sizedpicture.h"

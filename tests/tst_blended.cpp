@@ -1,3 +1,5 @@
+// The mask overlay: where the mask covers the picture, nothing shown while it loads or when it
+// cannot be read, repaints, and masks read once a run.
 #include "assets.h"
 #include "blended.h"
 #include "maskcache.h"

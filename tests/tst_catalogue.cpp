@@ -1,3 +1,5 @@
+// Decoding the city catalogue, and its elements turned into the city list's entries in their
+// written member order.
 #include "catalogue.h"
 
 #include <QTest>

@@ -1,3 +1,4 @@
+// The city list's name order, the stable sort of the catalogue and the entries selected from it.
 #include "cityorder.h"
 #include "testsupport.h"
 

@@ -1,3 +1,5 @@
+// The city selection dialog by itself: its entries, height and scrolling, clicks, keyboard,
+// typing to find a city, and the mark on the current one.
 #include "cityorder.h"
 #include "cityselectiondialog.h"
 #include "testsupport.h"

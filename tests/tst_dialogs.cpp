@@ -1,3 +1,5 @@
+// The information dialogs by themselves: the About box and its text, the gestures help, and the
+// legend dialog's size, zoom limits and closing tap.
 #include "aboutdialog.h"
 #include "assetkeys.h"
 #include "assets.h"

@@ -1,3 +1,4 @@
+// Where and how large the window opens on screens of every size.
 #include "firstwindow.h"
 
 #include <QTest>

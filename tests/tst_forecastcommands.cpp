@@ -1,3 +1,4 @@
+// Copying, saving and refreshing the forecast, by key and from its right-click menu.
 #include "blended.h"
 #include "forecastcommands.h"
 #include "forecastview.h"

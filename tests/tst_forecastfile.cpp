@@ -1,3 +1,4 @@
+// The name offered for a saved forecast, and the PNG written whole or not at all.
 #include "forecastfile.h"
 #include "testsupport.h"
 

@@ -1,3 +1,5 @@
+// The diagnostic output (stamps, long lines, values from outside) and the load of the remote
+// configuration's text with its time limits.
 #include "fakemeteoservice.h"
 #include "global.h"
 #include "httpclient.h"

@@ -1,3 +1,5 @@
+// The home page against the fake service: spinner, picture or error mark for every answer,
+// overlapping retrievals, rebuilds, refresh on return, pointer gestures and the legend pane.
 #include "appstate.h"
 #include "assetkeys.h"
 #include "blended.h"

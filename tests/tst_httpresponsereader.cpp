@@ -1,3 +1,4 @@
+// HTTP answers read from their bytes, whole or a byte at a time: framing, caps and compression.
 #include "httpresponsereader.h"
 #include "testsupport.h"
 

@@ -1,3 +1,5 @@
+// The picture cache: shared loads, failures, web addresses only, eviction, pixels reused, and
+// listeners let go.
 #include "fakemeteoservice.h"
 #include "httpclient.h"
 #include "imagecache.h"

@@ -1,3 +1,5 @@
+// The window's keys: closing over any dialog, the picture's keys wherever the page's focus is, and
+// the menu button's own keys.
 #include "catalogue.h"
 #include "forecastview.h"
 #include "homefixture.h"

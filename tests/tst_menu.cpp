@@ -1,3 +1,5 @@
+// The main menu: each command closes it and runs once, its title, texts and keyboard, what an
+// open dialog covers, and the frame reached through the scaffold key.
 #include "aboutdialog.h"
 #include "dialoghost.h"
 #include "homefixture.h"

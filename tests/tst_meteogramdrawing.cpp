@@ -1,3 +1,5 @@
+// The fake service's synthetic meteogram: its size, its stretched frames, and its weather by cell
+// and run.
 #include "meteogramdrawing.h"
 #include "meteogramstyle.h"
 

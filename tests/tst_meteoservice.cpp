@@ -1,3 +1,5 @@
+// The service client: the page's script variables, address templates and the picture's stamp,
+// body charsets, and how page statuses and failures end a request.
 #include "appstate.h"
 #include "fakemeteoservice.h"
 #include "httpclient.h"

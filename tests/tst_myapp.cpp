@@ -1,3 +1,5 @@
+// The program's start through MyApp: its two loads, the first window, the remote configuration's
+// picture override and update check, and the update notice.
 #include "appstate.h"
 #include "assetkeys.h"
 #include "buildsettings.h"

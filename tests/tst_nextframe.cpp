@@ -1,3 +1,4 @@
+// Running code after a window's next frame: which paints count, and what drops the callback.
 #include "framecounter.h"
 #include "nextframe.h"
 

@@ -1,3 +1,5 @@
+// The page frame: its notices, its one dialog with the keyboard kept inside, the card's bounds and
+// looks, and the scaffold key that reaches it.
 #include "dialoghost.h"
 #include "noticearea.h"
 #include "pageframe.h"

@@ -1,3 +1,5 @@
+// The store of the saved location: requests, texts kept between runs, unreadable or odd files,
+// saves that replace the file whole, and the texts that QSettings wrote.
 #include "initexts.h"
 #include "preferences.h"
 #include "testsupport.h"

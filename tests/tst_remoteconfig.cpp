@@ -1,3 +1,5 @@
+// The remote configuration document: its decoding, the picture address override, its integers
+// and the newer-build check.
 #include "remoteconfig.h"
 
 #include <QJsonArray>

@@ -1,3 +1,5 @@
+// Retrievals without a window: the picture each resolves, failing pages and pictures, overlaps,
+// an owner gone, and the connection that page and picture share.
 #include "appstate.h"
 #include "fakemeteoservice.h"
 #include "httpclient.h"

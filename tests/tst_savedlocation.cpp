@@ -1,3 +1,5 @@
+// The saved location across runs of the page: read back at start, saved after each choice, and a
+// store that cannot be opened or written.
 #include "appstate.h"
 #include "cityorder.h"
 #include "cityselectiondialog.h"

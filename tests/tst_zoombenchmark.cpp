@@ -1,3 +1,4 @@
+// How long the forecast with its mask takes to paint through a zoom view: still, panned, zoomed.
 #include "assets.h"
 #include "blended.h"
 #include "zoomview.h"

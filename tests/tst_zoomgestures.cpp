@@ -1,3 +1,4 @@
+// The gestures' arithmetic: release velocity, the glide after it, and double taps.
 #include "kineticglide.h"
 #include "tapsequence.h"
 #include "velocitytracker.h"

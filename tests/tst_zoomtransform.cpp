@@ -1,3 +1,4 @@
+// The zoom and pan arithmetic: fitting, zooming about a point, panning, bounds and resizing.
 #include "zoomtransform.h"
 
 #include <QTest>

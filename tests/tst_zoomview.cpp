@@ -1,3 +1,5 @@
+// The zoom view with real content: zoomed painting, repaints, input to the recogniser, cursors,
+// controllers and kept frames.
 #include "blended.h"
 #include "pictureview.h"
 #include "zoomcontroller.h"

@@ -1,3 +1,5 @@
+// The soak test: a storm of rebuilds against the fake service, checking that nothing stays behind.
+
 // Drives retrievals as a storm of resizes would, one rebuild every few
 // milliseconds, against the fake service running as a process of its own, so
 // that the memory and the descriptors counted here are the program's alone.

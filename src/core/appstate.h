@@ -2,6 +2,7 @@
 
 // What the whole process shares, grouped by what belongs together, each part with the one
 // place that writes it; everyone else reads it through const access or hears of it by signal.
+// dummyStamp is the second put in a picture's address as its "dummy" value, so no cache reuses it.
 #include "catalogue.h"
 
 #include <QJsonObject>

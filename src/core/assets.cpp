@@ -1,3 +1,4 @@
+// Finding the asset root, and reading an asset's bytes or picture on a later turn of the loop.
 #include "assets.h"
 
 #include "buildsettings.h"

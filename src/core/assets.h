@@ -1,3 +1,5 @@
+// The files shipped beside the program: where their root folder is, a key's path under it, and
+// reading an asset's bytes or decoded picture.
 #pragma once
 
 #include <QByteArray>

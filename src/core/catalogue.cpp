@@ -1,3 +1,4 @@
+// Decoding the city catalogue and turning its elements into the entries of the city list.
 #include "catalogue.h"
 
 #include "jsonmemberorder.h"

@@ -1,3 +1,5 @@
+// The city catalogue (assets/cities.json): its elements with their members' written order, its
+// decoding, and the city list's entries taken from it.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// The city list's name comparison, the stable sort of the catalogue and the entries it selects.
 #include "cityorder.h"
 
 #include "global.h"

@@ -1,3 +1,4 @@
+// The order in which the city list shows the catalogue's cities, and the entries it lists.
 #pragma once
 
 #include "catalogue.h"

@@ -1,3 +1,4 @@
+// The system clock as a Clock: microseconds since the Unix epoch.
 #include "clock.h"
 
 #include <chrono>

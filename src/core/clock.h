@@ -1,3 +1,5 @@
+// Time as the program reads it: a replaceable clock of microseconds, the system's own, and the
+// rounding of microseconds down to milliseconds.
 #pragma once
 
 #include <QtGlobal>

@@ -1,3 +1,4 @@
+// The gzip and deflate decoding of an answer's body on zlib, capped piece by piece.
 #include "contentdecoder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Where and how large the window opens on its screen.
 #include "firstwindow.h"
 
 #include <QtGlobal>

@@ -1,3 +1,4 @@
+// Where the window opens on its screen, and how large.
 #pragma once
 
 #include <QRect>

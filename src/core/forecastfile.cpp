@@ -1,3 +1,4 @@
+// The saved forecast's file name, and a picture written as a PNG file whole or not at all.
 #include "forecastfile.h"
 
 #include "global.h"

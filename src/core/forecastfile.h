@@ -1,3 +1,4 @@
+// Saving the forecast to a file: the name offered for it, and its PNG written whole or not at all.
 #pragma once
 
 #include <QString>

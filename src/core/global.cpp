@@ -1,3 +1,5 @@
+// The diagnostic output: stamped lines to standard error (and the console and debugger on
+// Windows), the tests' sink, values made safe for a line, and the configuration load's entry.
 #include "global.h"
 
 #include "clock.h"

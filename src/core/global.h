@@ -1,3 +1,5 @@
+// The program's diagnostic output (stamped lines, values from outside made safe for it, a sink
+// for tests) and loadJSONData, the entry that fetches the remote configuration's text at start.
 #pragma once
 
 #include <QString>

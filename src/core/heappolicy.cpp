@@ -1,3 +1,4 @@
+// The GNU C library's mmap threshold held fixed, so that large freed blocks go back to the system.
 #include "heappolicy.h"
 
 // Any C library header tells which library this is.

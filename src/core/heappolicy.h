@@ -1,3 +1,4 @@
+// How freed pictures are given back to the system instead of staying in the heap.
 #pragma once
 
 // Has every large block of memory (a decoded picture, a full-size decode shrunk at once) mapped

@@ -1,3 +1,4 @@
+// HttpClient's GETs, MyHttpOverrides making the clients, and a body decoded by its charset.
 #include "httpclient.h"
 
 #include "httpexchange.h"

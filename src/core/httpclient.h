@@ -1,3 +1,6 @@
+// The program's HTTP client: what a GET comes to and its limits, HttpClient, and MyHttpOverrides,
+// the process-wide factory that makes every client with the TLS settings, time limits and idle
+// connections they share; and a body's decoding by its charset.
 #pragma once
 
 #include <QByteArray>

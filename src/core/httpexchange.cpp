@@ -1,3 +1,4 @@
+// One GET on sockets of its own: connecting, the request, the answer, redirects and time limits.
 #include "httpexchange.h"
 
 #include "idleconnections.h"

@@ -1,3 +1,4 @@
+// One GET carried on connections of its own, from the first connection to the answer.
 #pragma once
 
 #include "httpclient.h"

@@ -1,3 +1,4 @@
+// The reading of an HTTP answer: status line, header lines, fixed, chunked or closing bodies.
 #include "httpresponsereader.h"
 
 #include "contentdecoder.h"

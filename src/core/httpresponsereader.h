@@ -1,3 +1,5 @@
+// Reads an HTTP/1.1 answer from a connection's bytes as they come, within caps on its head and
+// its body, and undoes a gzip or deflate coding of the body.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Keeping a finished connection a few seconds, and handing it to the next request to its server.
 #include "idleconnections.h"
 
 #include <QPointer>

@@ -1,3 +1,5 @@
+// The connections kept open for a few seconds after their answer, for the next request to the
+// same server.
 #pragma once
 
 #include <QHash>

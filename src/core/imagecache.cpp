@@ -1,3 +1,4 @@
+// Downloading and decoding pictures, sharing loads in flight, keeping finished ones in budget.
 #include "imagecache.h"
 
 #include "httpclient.h"

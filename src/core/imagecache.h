@@ -1,3 +1,5 @@
+// The picture cache: a downloaded picture decoded within a memory limit, the stream that delivers
+// one load to its listeners, and the process-wide cache keyed by address and scale.
 #pragma once
 
 #include <QHash>

@@ -1,3 +1,4 @@
+// Reading and writing the top section's texts in the INI format of QSettings, escapes and all.
 #include "initexts.h"
 
 #include <QStringDecoder>

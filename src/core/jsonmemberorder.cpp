@@ -1,3 +1,4 @@
+// A scanner of JSON text that records the member order of one array's elements.
 #include "jsonmemberorder.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The order in which a JSON text writes the members of an array's elements.
 #pragma once
 
 #include <QList>

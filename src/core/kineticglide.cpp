@@ -1,3 +1,4 @@
+// The glide's exponential slowing: how far it has gone and how fast it moves after a time.
 #include "kineticglide.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading each mask once and keeping it converted and trimmed; later readers get it next turn.
 #include "maskcache.h"
 
 #include "assets.h"

@@ -1,3 +1,4 @@
+// The mask pictures, decoded once and kept for the whole run.
 #pragma once
 
 #include "maskpicture.h"

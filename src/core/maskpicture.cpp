@@ -1,3 +1,4 @@
+// Choosing the mask for a picture's width, and trimming a mask to the rows that show.
 #include "maskpicture.h"
 
 #include "assetkeys.h"

@@ -1,3 +1,4 @@
+// The service's page fetched and its run stamp read, and the picture address built from it.
 #include "meteoservice.h"
 
 #include "appstate.h"

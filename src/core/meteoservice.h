@@ -1,3 +1,5 @@
+// The client side of the meteogram service: the page request and how it ended, the picture
+// address filled in from its template, and the page's script variables.
 #pragma once
 
 #include "clock.h"

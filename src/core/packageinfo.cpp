@@ -1,3 +1,4 @@
+// The program's name, version and build number, from the build or the Windows version resource.
 #include "packageinfo.h"
 
 #include "buildsettings.h"

@@ -1,3 +1,4 @@
+// The program's own name, version and build number as the platform reports them.
 #pragma once
 
 #include <QObject>

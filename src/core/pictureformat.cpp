@@ -1,3 +1,4 @@
+// A PNG told by its signature.
 #include "pictureformat.h"
 
 QByteArray pictureFormatOf(const QByteArray &bytes)

@@ -1,3 +1,4 @@
+// The location's store: its INI file read within a size limit, and replaced whole after changes.
 #include "preferences.h"
 
 #include "global.h"

@@ -1,3 +1,5 @@
+// The store that keeps the saved location between runs: an INI file in a folder its owner names,
+// opened at the first request and written whole on the turn after each change.
 #pragma once
 
 #include <QMap>

@@ -1,3 +1,4 @@
+// Reading a small regular file, refusing anything else and anything over the limit.
 #include "regularfile.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// Reading a small local file that must be a regular file within a size limit, and what it came to.
 #pragma once
 
 #include <QByteArray>

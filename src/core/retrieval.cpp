@@ -1,3 +1,4 @@
+// A retrieval's road: the service page, then the picture through the cache, then its result.
 #include "retrieval.h"
 
 #include "global.h"

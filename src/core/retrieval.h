@@ -1,3 +1,5 @@
+// One retrieval of the forecast, the service page and then its picture through the shared cache:
+// its result, the pending retrieval, and the retriever that starts them.
 #pragma once
 
 #include "clock.h"

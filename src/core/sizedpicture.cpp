@@ -1,3 +1,4 @@
+// Decoding a kept picture at the size it is shown at, stretched as a paint would stretch it.
 #include "sizedpicture.h"
 
 #include "pictureformat.h"

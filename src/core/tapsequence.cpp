@@ -1,3 +1,4 @@
+// The double-tap test: a tap close enough in time and place to the previous one.
 #include "tapsequence.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The least-squares estimate of a released pointer's velocity from its recent samples.
 #include "velocitytracker.h"
 
 #include <cmath>

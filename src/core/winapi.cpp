@@ -1,3 +1,4 @@
+// The Win32 calls: the version resource, the parent's console, and console and debugger output.
 #include "winapi.h"
 
 #ifdef _WIN32

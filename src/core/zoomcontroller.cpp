@@ -1,3 +1,4 @@
+// Holding a view's transform and telling the views when it changes.
 #include "zoomcontroller.h"
 
 #include <limits>

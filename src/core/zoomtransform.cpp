@@ -1,3 +1,4 @@
+// The zoom and pan arithmetic: fitting, bounding, zooming about a point and panning.
 #include "zoomtransform.h"
 
 #include <QtGlobal>

@@ -1,3 +1,4 @@
+// The About box's column of picture, text and button, and its text with the version put in.
 #include "aboutdialog.h"
 
 #include "assetkeys.h"

@@ -1,3 +1,4 @@
+// Roles kept as a widget property and handed to assistive technology through an accessible factory.
 #include "accessibleroles.h"
 
 #include <QAccessibleWidget>

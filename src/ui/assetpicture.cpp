@@ -1,3 +1,4 @@
+// A label that shows a shipped picture once it has been read.
 #include "assetpicture.h"
 
 #include "assets.h"

@@ -1,3 +1,4 @@
+// The mask overlay's painting, its mask layer over the child, and the loading of its mask.
 #include "blended.h"
 
 #include "assets.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-// The forecast's overlay in three classes: BlendModePainter draws the mask, BlendModeWidget lays
-// it over the picture, and its state keeps the mask it loaded. Which mask fits a width and its
-// trimmed rows are in maskpicture.h; the masks kept for the run, in maskcache.h.
+// The forecast's overlay: BlendModePainter draws the mask; BlendModeWidget is a QWidget that holds
+// the picture as its child under a layer widget painting the mask source-over (no other blend
+// mode). Which mask fits a width and its rows: maskpicture.h; the masks kept: maskcache.h.
 #include "maskpicture.h"
 
 #include <QImage>

@@ -1,3 +1,4 @@
+// The city list's entries, layout, keyboard, typing to find a city, and scrolling.
 #include "cityselectiondialog.h"
 
 #include "global.h"

@@ -1,3 +1,4 @@
+// The city selection dialog's content: a scrolling list of the cities and "OK".
 #pragma once
 
 #include "catalogue.h"

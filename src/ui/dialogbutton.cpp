@@ -1,3 +1,4 @@
+// The closing button of a dialog, styled in the theme's accent.
 #include "dialogbutton.h"
 
 #include "theme.h"

@@ -1,3 +1,4 @@
+// The in-window dialog: its barrier, its card, and the card's layout, scrolling and focus.
 #include "dialoghost.h"
 
 #include "accessibleroles.h"

@@ -1,3 +1,5 @@
+// The page frame's one dialog, modal inside the window: DialogHost with its barrier and card, and
+// the options for a card's look and size.
 #pragma once
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// The hold on the window's first showing, and its release.
 #include "firstframehold.h"
 
 #include <QPointer>

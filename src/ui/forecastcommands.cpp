@@ -1,3 +1,4 @@
+// Copying, saving and refreshing the forecast, and the right-click menu that offers them.
 #include "forecastcommands.h"
 
 #include "appstate.h"

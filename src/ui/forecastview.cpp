@@ -1,3 +1,4 @@
+// The forecast area's spinner, error mark and zoomable picture, and its swipe to reload.
 #include "forecastview.h"
 
 #include "accessibleroles.h"

@@ -1,3 +1,4 @@
+// The home page's forecast area: the spinner, the error mark or the zoomable picture with its mask.
 #pragma once
 
 #include "maskcache.h"

@@ -1,3 +1,4 @@
+// The gestures help's picture, heading, lines and button, laid out in a column.
 #include "gestureshelp.h"
 
 #include "assetkeys.h"

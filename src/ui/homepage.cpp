@@ -1,3 +1,4 @@
+// The home page's layout, keys, builds, retrievals, refresh on return, menu and dialogs.
 #include "homepage.h"
 
 #include "aboutdialog.h"

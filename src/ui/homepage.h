@@ -1,3 +1,6 @@
+// The home page: MyHomePage is the window's content widget, MyHomePageState the QObject with its
+// data and operations. Its build updates the existing widgets and starts a retrieval (getPage:
+// service page, then picture); spareFlag says that a double tap hid the legend pane.
 #pragma once
 
 #include "clock.h"

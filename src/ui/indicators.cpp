@@ -1,3 +1,4 @@
+// The spinner's animation and painting, and the error mark's painting.
 #include "indicators.h"
 
 #include "accessibleroles.h"

@@ -1,3 +1,5 @@
+// The forecast area's indicators: the spinner while a retrieval runs and the error mark after it
+// failed.
 #pragma once
 
 #include <QWidget>

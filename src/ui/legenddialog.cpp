@@ -1,3 +1,4 @@
+// The legend dialog's zoomable view, its card options and the size it asks for.
 #include "legenddialog.h"
 
 #include "accessibleroles.h"

@@ -1,3 +1,4 @@
+// The dialog that shows the legend of the forecast picture, zoomable.
 #pragma once
 
 #include "dialoghost.h"

@@ -1,3 +1,4 @@
+// The main menu's rows, layout and keyboard.
 #include "mainmenu.h"
 
 #include "dialogbutton.h"

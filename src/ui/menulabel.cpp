@@ -1,3 +1,4 @@
+// The menu label's size, painting, hover and keys.
 #include "menulabel.h"
 
 #include "theme.h"

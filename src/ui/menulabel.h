@@ -1,3 +1,4 @@
+// The tappable label of the main menu and the city list.
 #pragma once
 
 #include <QAbstractButton>

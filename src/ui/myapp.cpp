@@ -1,3 +1,5 @@
+// The program's start: the remote configuration and catalogue loads, theme, locale, the window
+// with its page, and the update notice shown through the scaffold key.
 #include "myapp.h"
 
 #include "appstate.h"

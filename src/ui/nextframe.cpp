@@ -1,3 +1,4 @@
+// Watching a window's repaints to run a callback after its next frame.
 #include "nextframe.h"
 
 #include <QCoreApplication>

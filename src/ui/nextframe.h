@@ -1,3 +1,4 @@
+// Running code once a window has put its next frame on the screen.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The notice's look, its sliding in and out, and its timing.
 #include "noticearea.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+// The transient notices at the bottom of the page frame.
 #pragma once
 
 #include <QTimer>

@@ -1,3 +1,4 @@
+// The page frame's body, floating button, notices and dialog, and their layout.
 #include "pageframe.h"
 
 #include "noticearea.h"

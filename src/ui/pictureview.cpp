@@ -1,3 +1,4 @@
+// Showing a picture from an image, a kept picture or the cache, decoded again after a resize.
 #include "pictureview.h"
 
 #include "imagecache.h"

@@ -1,3 +1,4 @@
+// The save dialog, the question before a file is replaced, and the writing.
 #include "savepicturedialog.h"
 
 #include "forecastfile.h"

@@ -1,3 +1,4 @@
+// Registering the page's frame and reaching it.
 #include "scaffoldkey.h"
 
 #include "pageframe.h"

@@ -4,9 +4,9 @@
 
 class PageFrame;
 
-// The one place where the home page registers its frame, so that code
-// outside the page (the update notice) can reach the frame's notice area.
-// It does not own the frame: a frame that is gone is simply not there.
+// The one place where the home page registers its frame (the PageFrame, its "scaffold"), so that
+// code outside the page (the update notice) can reach the frame's notice area. It holds the frame
+// by a QPointer and does not own it: a frame that is gone is simply not there.
 class ScaffoldKey final
 {
 public:

@@ -1,3 +1,4 @@
+// The seed's tones, contrast, the palette and style, and the slim scrollbar.
 #include "theme.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The program's look: the blue-grey seed and the colours and sizes taken from it, its palette and
+// style for the application, and the slim scrollbar of a dialog's card.
 #pragma once
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// The window's closing keys, and the filter that lets them through an open dialog.
 #include "windowkeys.h"
 
 #include <QKeyEvent>

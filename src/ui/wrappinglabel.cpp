@@ -1,3 +1,4 @@
+// The label's size hint: the width of its longest line.
 #include "wrappinglabel.h"
 
 WrappingLabel::WrappingLabel(const QString &text, QWidget *parent)

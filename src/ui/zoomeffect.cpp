@@ -1,3 +1,4 @@
+// Painting a widget through its transform, and keeping and reusing frames while it moves.
 #include "zoomeffect.h"
 
 #include <QChildEvent>

@@ -1,3 +1,4 @@
+// The deep blank PNG written by hand: its rows of zeros deflated bit by bit, its chunks and CRCs.
 #include "deeppng.h"
 
 #include <QtEndian>

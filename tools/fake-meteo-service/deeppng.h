@@ -1,3 +1,4 @@
+// PNG bytes made by hand for the fake service's deep picture, and the CRC-32 of PNG and gzip.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// The fake service's server: requests read, resources answered, and every fault it can serve.
 #include "fakemeteoservice.h"
 
 #include <QBuffer>

@@ -1,3 +1,4 @@
+// The fake service as a program of its own, its resources and faults chosen on the command line.
 #include "deeppng.h"
 #include "fakemeteoservice.h"
 

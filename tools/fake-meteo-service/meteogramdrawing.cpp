@@ -1,3 +1,4 @@
+// Drawing the synthetic meteogram: its panels, axes, captions and weather.
 #include "meteogramdrawing.h"
 
 #include "meteogramstyle.h"

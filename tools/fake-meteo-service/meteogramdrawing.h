@@ -1,3 +1,4 @@
+// The synthetic meteogram that the fake service serves: what it shows, and its drawing.
 #pragma once
 
 #include <QImage>

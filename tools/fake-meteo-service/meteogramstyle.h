@@ -1,3 +1,4 @@
+// The layout and colours of a meteogram picture, shared by the synthetic picture and the legend.
 #pragma once
 
 #include <QColor>

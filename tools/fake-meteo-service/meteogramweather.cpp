@@ -1,3 +1,4 @@
+// The made-up weather: a cell's place, the run's time, sun times and the hourly series.
 #include "meteogramweather.h"
 
 #include <QList>

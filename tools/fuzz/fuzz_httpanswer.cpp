@@ -1,3 +1,5 @@
+// The HTTP answer reader fed an answer in pieces of any size.
+
 // An HTTP answer read as it comes off a connection: the input's first byte
 // says how large the pieces are, the rest is what the server sent. Whatever
 // the bytes, the reader ends in one state, holds no more than its caps, and

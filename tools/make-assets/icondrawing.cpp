@@ -1,3 +1,4 @@
+// The program's icon and the gestures help picture, drawn from vector shapes.
 #include "icondrawing.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// Drawing the Russian legend's sections, samples and captions.
 #include "legenddrawing.h"
 
 #include "meteogramstyle.h"

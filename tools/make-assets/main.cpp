@@ -1,3 +1,5 @@
+// Draws the pictures shipped beside the program into a folder, and the program's icon into a
+// desktop icon theme or a Windows icon file.
 #include "icondrawing.h"
 #include "legenddrawing.h"
 
