@@ -434,9 +434,6 @@ void TestMyApp::bakedBuildNumberIsTheInstalledOne_data()
 
 void TestMyApp::bakedBuildNumberIsTheInstalledOne()
 {
-#ifdef Q_OS_WIN
-    QSKIP("On Windows the number comes from the version resource, which tests do not carry");
-#endif
     QFETCH(int, ahead);
     QFETCH(bool, notice);
     bool readable = false;
