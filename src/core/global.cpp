@@ -1,9 +1,8 @@
 // The diagnostic output: stamped lines to standard error (and the console and debugger on
-// Windows), the tests' sink, values made safe for a line, and the configuration load's entry.
+// Windows), the tests' sink, and values made safe for a line.
 #include "global.h"
 
 #include "clock.h"
-#include "remoteconfig.h"
 #include "winapi.h"
 
 #include <QDateTime>
@@ -100,11 +99,4 @@ void debugPrintEx(const QString &message)
 void setDebugSink(DebugSink sink)
 {
     debugSink = std::move(sink);
-}
-
-void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
-                  std::function<void(const QString &text)> done,
-                  std::chrono::milliseconds transferTimeout, std::chrono::milliseconds deadline)
-{
-    fetchRemoteConfig(http, configBaseUrl, context, std::move(done), transferTimeout, deadline);
 }

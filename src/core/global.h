@@ -40,9 +40,10 @@ inline constexpr std::chrono::milliseconds configFetchTimeout{5000};
 // is given up after this long in all.
 inline constexpr std::chrono::milliseconds configFetchDeadline{15000};
 
-// The remote configuration document's text, or "{}" after any failure: the entry that the
-// rest of the program calls, fetchRemoteConfig of remoteconfig.h doing the work.
-// Completes once, later, on the context's thread.
+// The remote configuration document's text, or "{}" after any failure, including a server
+// that sends nothing for the transfer timeout or takes longer than the deadline. The document
+// is named after the program's application id. Completes once, later, on the context's
+// thread. Defined with the rest of the remote configuration, in remoteconfig.cpp.
 void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
                   std::function<void(const QString &text)> done,
                   std::chrono::milliseconds transferTimeout = configFetchTimeout,

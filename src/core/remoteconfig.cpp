@@ -69,10 +69,9 @@ bool announcesNewerBuild(const QJsonObject &config, const QString &installedBuil
     return installed && *installed < *published;
 }
 
-void fetchRemoteConfig(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
-                       std::function<void(const QString &text)> done,
-                       std::chrono::milliseconds transferTimeout,
-                       std::chrono::milliseconds deadline)
+void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
+                  std::function<void(const QString &text)> done,
+                  std::chrono::milliseconds transferTimeout, std::chrono::milliseconds deadline)
 {
     // Without a configuration server the URL is relative, and the client
     // fails it like any other request that cannot be made.
@@ -104,7 +103,7 @@ RemoteConfig::~RemoteConfig() = default;
 
 void RemoteConfig::load()
 {
-    fetchRemoteConfig(
+    loadJSONData(
         http, configBaseUrl, this, [this](const QString &text) { apply(text); },
         wiring.fetchTimeout);
 }

@@ -41,14 +41,6 @@ std::optional<qint64> parseInteger(const QString &text);
 // either number cannot be read.
 bool announcesNewerBuild(const QJsonObject &config, const QString &installedBuild);
 
-// The document's text, or "{}" after any failure, including a server that sends nothing for
-// the transfer timeout or takes longer than the deadline. The document is named after the
-// program's application id. Completes once, later, on the context's thread.
-void fetchRemoteConfig(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
-                       std::function<void(const QString &text)> done,
-                       std::chrono::milliseconds transferTimeout = configFetchTimeout,
-                       std::chrono::milliseconds deadline = configFetchDeadline);
-
 // What the remote configuration's processing reaches outside the program's
 // own state; tests stand in for each part.
 struct RemoteConfigWiring
