@@ -18,6 +18,10 @@ private slots:
     void productVersionSplits_data();
     void productVersionSplits();
     void runningProgramKnowsItsBuild();
+#ifdef Q_OS_WIN
+    void resourceNamesTheProgram_data();
+    void resourceNamesTheProgram();
+#endif
 };
 
 void TestPackageInfo::productVersionSplits_data()
@@ -54,7 +58,8 @@ void TestPackageInfo::runningProgramKnowsItsBuild()
     const QString expected = QStringLiteral(METEOGRAM_VERSION "+") + buildsettings::buildNumber;
 #ifdef Q_OS_WIN
     // What the executable's version resource says, read as the installed program reads it.
-    const std::optional<std::u16string> resource = winapi::productVersionOfExecutable();
+    const std::optional<std::u16string> resource =
+        winapi::versionTextOfExecutable(u"ProductVersion");
     QVERIFY2(resource, "the test carries the program's version resource");
     QCOMPARE(QString::fromStdU16String(*resource), expected);
 #endif
@@ -65,6 +70,33 @@ void TestPackageInfo::runningProgramKnowsItsBuild()
     QTRY_VERIFY(info);
     QCOMPARE(info->version + u'+' + info->buildNumber, expected);
 }
+
+#ifdef Q_OS_WIN
+void TestPackageInfo::resourceNamesTheProgram_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    // What Explorer's properties and Task Manager show: the window's title, not a file name.
+    QTest::newRow("description") << "FileDescription"
+                                 << "Прогноз погоды";
+    QTest::newRow("product") << "ProductName"
+                             << "Прогноз погоды";
+    QTest::newRow("company") << "CompanyName"
+                             << "Meteogram developers";
+    QTest::newRow("copyright") << "LegalCopyright"
+                               << "Copyright (c) 2026 The Meteogram authors";
+}
+
+void TestPackageInfo::resourceNamesTheProgram()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    const std::optional<std::u16string> read =
+        winapi::versionTextOfExecutable(name.toStdU16String());
+    QVERIFY2(read, qPrintable(name + QStringLiteral(" is in the version resource")));
+    QCOMPARE(QString::fromStdU16String(*read), text);
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestPackageInfo)
 #include "tst_packageinfo.moc"

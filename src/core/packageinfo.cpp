@@ -28,7 +28,7 @@ void readPackageInfo(QObject *context, std::function<void(const std::optional<Ap
         // version resource (a test, a copy built by hand) still has the
         // numbers it was built with, as everywhere else.
         if (const std::optional<std::u16string> productVersion =
-                winapi::productVersionOfExecutable()) {
+                winapi::versionTextOfExecutable(u"ProductVersion")) {
             std::tie(info.version, info.buildNumber) =
                 splitProductVersion(QString::fromStdU16String(*productVersion));
         }

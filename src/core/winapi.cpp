@@ -4,12 +4,13 @@
 #ifdef _WIN32
 
 #include <cstdio>
+#include <string>
 #include <vector>
 #include <windows.h>
 
 namespace winapi {
 
-std::optional<std::u16string> productVersionOfExecutable()
+std::optional<std::u16string> versionTextOfExecutable(const std::u16string &name)
 {
     wchar_t path[MAX_PATH];
     const DWORD pathLength = GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -32,11 +33,12 @@ std::optional<std::u16string> productVersionOfExecutable()
                         reinterpret_cast<void **>(&translations), &length) ||
         length < sizeof(Translation))
         return std::nullopt;
-    wchar_t key[64];
-    std::swprintf(key, sizeof key / sizeof key[0], L"\\StringFileInfo\\%04x%04x\\ProductVersion",
+    wchar_t block[32];
+    std::swprintf(block, sizeof block / sizeof block[0], L"\\StringFileInfo\\%04x%04x\\",
                   unsigned(translations->language), unsigned(translations->codePage));
+    const std::wstring key = block + std::wstring(name.begin(), name.end());
     wchar_t *value = nullptr;
-    if (!VerQueryValueW(data.data(), key, reinterpret_cast<void **>(&value), &length) ||
+    if (!VerQueryValueW(data.data(), key.c_str(), reinterpret_cast<void **>(&value), &length) ||
         length == 0 || !value)
         return std::nullopt;
     // The length counts the terminating null.

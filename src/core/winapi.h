@@ -10,9 +10,10 @@
 
 namespace winapi {
 
-// The ProductVersion text of the running executable's version resource, in
-// its first translation; nothing when the executable has none.
-std::optional<std::u16string> productVersionOfExecutable();
+// A text of the running executable's version resource ("ProductVersion",
+// "FileDescription"), in its first translation; nothing when the executable
+// has none.
+std::optional<std::u16string> versionTextOfExecutable(const std::u16string &name);
 
 // Gives standard error the console of the program that started this one, when
 // there is such a console and standard error goes nowhere: a GUI program gets
