@@ -1,5 +1,5 @@
 // What many tests share: the shipped legend's bytes, programs built beside the test, Wine and
-// local-TLS checks, gzip bodies and a capture of the diagnostic lines.
+// local-TLS checks, compressed bodies and a capture of the diagnostic lines.
 #pragma once
 
 #include "assetkeys.h"
@@ -58,12 +58,18 @@ inline const char *whyNoLocalTls(const std::optional<QSslConfiguration> &tls)
     return nullptr;
 }
 
+// The bytes as a deflate stream without the zlib wrapper, as many servers send "deflate".
+inline QByteArray rawDeflateOf(const QByteArray &bytes)
+{
+    const QByteArray zlib = qCompress(bytes, 9).mid(4);
+    return zlib.mid(2, zlib.size() - 6);
+}
+
 // The bytes as a gzip stream, as a web server compresses an answer.
 inline QByteArray gzipOf(const QByteArray &bytes)
 {
-    const QByteArray zlib = qCompress(bytes, 9).mid(4);
     QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    gzip += zlib.mid(2, zlib.size() - 6);
+    gzip += rawDeflateOf(bytes);
     quint32 trailer[2] = {qToLittleEndian(crc32Of(bytes)), qToLittleEndian(quint32(bytes.size()))};
     gzip.append(reinterpret_cast<const char *>(trailer), sizeof trailer);
     return gzip;

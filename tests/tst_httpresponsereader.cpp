@@ -218,6 +218,25 @@ void TestHttpResponseReader::compressedBodies_data()
     QTest::newRow("deflate in its zlib wrapper")
         << QByteArray("Content-Encoding: deflate\r\n") << qCompress(text).mid(4) << State::Complete
         << text << QString();
+    QTest::newRow("gzip of two members: both read")
+        << QByteArray("Content-Encoding: gzip\r\n")
+        << gzipOf(text.left(300)) + gzipOf(text.mid(300)) << State::Complete << text << QString();
+    QTest::newRow("gzip of two members, the second cut short")
+        << QByteArray("Content-Encoding: gzip\r\n")
+        << gzipOf(text.left(300)) + gzipOf(text.mid(300)).chopped(10) << State::Failed
+        << QByteArray() << QStringLiteral("The compressed answer is cut short");
+    QTest::newRow("gzip of two members that pass the cap together")
+        << QByteArray("Content-Encoding: gzip\r\n")
+        << gzipOf(QByteArray(cap / 2 + 1, 'x')) + gzipOf(QByteArray(cap / 2, 'y')) << State::Failed
+        << QByteArray() << QStringLiteral("The answer is larger than %1 bytes").arg(cap);
+    QTest::newRow("gzip padded with zeros after its end: the padding is no part of it")
+        << QByteArray("Content-Encoding: gzip\r\n") << gzipOf(text) + QByteArray(8, '\0')
+        << State::Complete << text << QString();
+    QTest::newRow("deflate without the zlib wrapper, as servers send it")
+        << QByteArray("Content-Encoding: deflate\r\n") << rawDeflateOf(text) << State::Complete
+        << text << QString();
+    QTest::newRow("deflate that is gzip") << QByteArray("Content-Encoding: deflate\r\n")
+                                          << gzipOf(text) << State::Complete << text << QString();
     QTest::newRow("expands past the cap")
         << QByteArray("Content-Encoding: gzip\r\n") << gzipOf(QByteArray(cap + 1, 'x'))
         << State::Failed << QByteArray()
