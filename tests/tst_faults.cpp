@@ -182,6 +182,7 @@ enum class Transport {
     GzipThatExpandsModestly,
     GzipOfTwoMembers,
     RawDeflate,
+    StatusOutsideHttp,
     Oversized,
     NegativeChunkSize,
 };
@@ -240,6 +241,9 @@ Fault faultFor(Transport transport, Resource resource)
         break;
     case Transport::RawDeflate:
         fault.headers = {"Content-Encoding: deflate"};
+        break;
+    case Transport::StatusOutsideHttp:
+        fault.status = 99;
         break;
     case Transport::Oversized:
         fault.bodyBytes =
@@ -325,6 +329,7 @@ void TestFaults::pageTransport_data()
         << Transport::GzipOfTwoMembers << Outcome::Succeeds;
     QTest::newRow("deflate without the zlib wrapper, read")
         << Transport::RawDeflate << Outcome::Succeeds;
+    QTest::newRow("status 099, no status at all") << Transport::StatusOutsideHttp << Outcome::Fails;
     QTest::newRow("64 MB body") << Transport::Oversized << Outcome::Fails;
 }
 
