@@ -1,5 +1,5 @@
 // What many tests share: the shipped legend's bytes, programs built beside the test, Wine and
-// local-TLS checks, gzip bodies and a capture of the diagnostic lines.
+// local-TLS checks, compressed bodies, a capture of the diagnostic lines and a disk that fills.
 #pragma once
 
 #include "assetkeys.h"
@@ -15,6 +15,10 @@
 #include <optional>
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
 #endif
 
 // The bytes of the legend picture shipped with the program; empty when it cannot be read.
@@ -58,12 +62,18 @@ inline const char *whyNoLocalTls(const std::optional<QSslConfiguration> &tls)
     return nullptr;
 }
 
+// The bytes as a deflate stream without the zlib wrapper, as many servers send "deflate".
+inline QByteArray rawDeflateOf(const QByteArray &bytes)
+{
+    const QByteArray zlib = qCompress(bytes, 9).mid(4);
+    return zlib.mid(2, zlib.size() - 6);
+}
+
 // The bytes as a gzip stream, as a web server compresses an answer.
 inline QByteArray gzipOf(const QByteArray &bytes)
 {
-    const QByteArray zlib = qCompress(bytes, 9).mid(4);
     QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    gzip += zlib.mid(2, zlib.size() - 6);
+    gzip += rawDeflateOf(bytes);
     quint32 trailer[2] = {qToLittleEndian(crc32Of(bytes)), qToLittleEndian(quint32(bytes.size()))};
     gzip.append(reinterpret_cast<const char *>(trailer), sizeof trailer);
     return gzip;
@@ -96,4 +106,48 @@ public:
 
 private:
     QStringList captured;
+};
+
+// While it lives, no file of this process may grow past so many bytes, as if the disk held no
+// more: a write past the limit fails with EFBIG, which is what a full disk's ENOSPC looks like
+// to the writer, and needs no root. SIGXFSZ, which would end the process, is ignored meanwhile.
+class FileSizeLimit final
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+#ifdef Q_OS_UNIX
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (getrlimit(RLIMIT_FSIZE, &previous) == 0) {
+            rlimit limited = previous;
+            limited.rlim_cur = rlim_t(bytes);
+            holding = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        }
+#else
+        Q_UNUSED(bytes);
+#endif
+    }
+    ~FileSizeLimit()
+    {
+#ifdef Q_OS_UNIX
+        if (holding)
+            setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+#endif
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    // Never on Windows, which has no such limit.
+    bool holds() const
+    {
+        return holding;
+    }
+
+private:
+    bool holding = false;
+#ifdef Q_OS_UNIX
+    rlimit previous{};
+    void (*previousHandler)(int) = SIG_DFL;
+#endif
 };

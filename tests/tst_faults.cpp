@@ -180,6 +180,9 @@ enum class Transport {
     MovedOnTheSameServer,
     GzipBomb,
     GzipThatExpandsModestly,
+    GzipOfTwoMembers,
+    RawDeflate,
+    StatusOutsideHttp,
     Oversized,
     NegativeChunkSize,
 };
@@ -233,7 +236,14 @@ Fault faultFor(Transport transport, Resource resource)
         fault.headers = {"Content-Encoding: gzip"};
         break;
     case Transport::GzipThatExpandsModestly:
+    case Transport::GzipOfTwoMembers:
         fault.headers = {"Content-Encoding: gzip"};
+        break;
+    case Transport::RawDeflate:
+        fault.headers = {"Content-Encoding: deflate"};
+        break;
+    case Transport::StatusOutsideHttp:
+        fault.status = 99;
         break;
     case Transport::Oversized:
         fault.bodyBytes =
@@ -315,6 +325,11 @@ void TestFaults::pageTransport_data()
     QTest::newRow("gzip that expands 1000-fold") << Transport::GzipBomb << Outcome::Fails;
     QTest::newRow("gzip that expands modestly, read")
         << Transport::GzipThatExpandsModestly << Outcome::Succeeds;
+    QTest::newRow("gzip of two members, read to the end")
+        << Transport::GzipOfTwoMembers << Outcome::Succeeds;
+    QTest::newRow("deflate without the zlib wrapper, read")
+        << Transport::RawDeflate << Outcome::Succeeds;
+    QTest::newRow("status 099, no status at all") << Transport::StatusOutsideHttp << Outcome::Fails;
     QTest::newRow("64 MB body") << Transport::Oversized << Outcome::Fails;
 }
 
@@ -334,8 +349,16 @@ void TestFaults::pageTransport()
     fake.setStamp(QStringLiteral("2026121612"));
 
     Fault fault = faultFor(transport, Resource::Page);
+    const QByteArray page = pageWithStamp("2026121612");
     if (transport == Transport::GzipThatExpandsModestly)
-        fault.body = gzipOf(pageWithStamp("2026121612"));
+        fault.body = gzipOf(page);
+    // Split where a reader that stops after the first member still finds a date, a wrong one.
+    if (transport == Transport::GzipOfTwoMembers) {
+        const qsizetype split = page.indexOf("var UM_SDD");
+        fault.body = gzipOf(page.left(split)) + gzipOf(page.mid(split));
+    }
+    if (transport == Transport::RawDeflate)
+        fault.body = rawDeflateOf(page);
     const quint16 port = fake.port();
     if (transport == Transport::Refused)
         fake.close();

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -58,6 +59,16 @@ QFileDialog *saveDialog(const HomeFixture &home)
     const bool open =
         QTest::qWaitFor([&] { return (dialog = home.window.findChild<QFileDialog *>()); });
     return open ? dialog : nullptr;
+}
+
+// The message box that shows the text, or any that shows when the text is empty.
+QMessageBox *shownMessage(const HomeFixture &home, const QString &text)
+{
+    for (QMessageBox *box : home.window.findChildren<QMessageBox *>()) {
+        if (box->isVisible() && (text.isEmpty() || box->text() == text))
+            return box;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -173,19 +184,44 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays_data()
     QTest::addColumn<bool>("existing");
     // The button of the question whether to replace it, when the file is there.
     QTest::addColumn<QString>("answer");
+    // How many bytes of the picture the disk takes; -1 for all of them.
+    QTest::addColumn<qint64>("room");
     QTest::addColumn<bool>("written");
+    // What the user is told; nothing for a save that went well or was called off.
+    QTest::addColumn<QString>("told");
 
-    QTest::newRow("new file") << false << QString() << true;
+    const QString diskFull = QStringLiteral("Прогноз не сохранён в файл «прогноз.png»: система не "
+                                            "позволяет записать файл такого размера.");
+    QTest::newRow("new file") << false << QString() << qint64(-1) << true << QString();
     QTest::newRow("a file that is there, replaced when the user says so")
-        << true << "Заменить" << true;
-    QTest::newRow("a file that is there, kept when the user cancels") << true << "Отмена" << false;
+        << true << "Заменить" << qint64(-1) << true << QString();
+    QTest::newRow("a file that is there, kept when the user cancels")
+        << true << "Отмена" << qint64(-1) << false << QString();
+    QTest::newRow("a new file on a full disk: none left, and the user told why")
+        << false << QString() << qint64(16) << false << diskFull;
+    QTest::newRow("a file that is there, replaced on a full disk: kept, and the user told why")
+        << true << "Заменить" << qint64(16) << false << diskFull;
 }
 
 void TestForecastCommands::saveWritesThePngWhereTheUserSays()
 {
     QFETCH(bool, existing);
     QFETCH(QString, answer);
+    QFETCH(qint64, room);
     QFETCH(bool, written);
+    QFETCH(QString, told);
+#ifndef Q_OS_UNIX
+    if (room >= 0)
+        QSKIP("Windows has no limit on the size of a process's files to fill the disk with");
+#endif
+    // The disk fills only while the picture is written.
+    const auto clickThatWrites = [room](QAbstractButton *button) {
+        std::optional<FileSizeLimit> full;
+        if (room >= 0)
+            full.emplace(room);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return !full || full->holds();
+    };
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -210,7 +246,10 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays()
             saveButton = button;
     }
     QVERIFY(saveButton);
-    QTest::mouseClick(saveButton, Qt::LeftButton);
+    if (existing)
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+    else
+        QVERIFY(clickThatWrites(saveButton));
     if (existing) {
         QMessageBox *question = nullptr;
         QTRY_VERIFY((question = home.window.findChild<QMessageBox *>()) && question->isVisible());
@@ -221,17 +260,30 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays()
                 button = candidate;
         }
         QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(clickThatWrites(button));
     }
 
+    if (!told.isEmpty()) {
+        QMessageBox *message = nullptr;
+        QTRY_VERIFY((message = shownMessage(home, told)));
+        QCOMPARE(message->windowModality(), Qt::WindowModal);
+        QCOMPARE(message->buttons().size(), 1);
+        QCOMPARE(message->buttons().constFirst()->text(), QStringLiteral("OK"));
+        QTest::mouseClick(message->buttons().constFirst(), Qt::LeftButton);
+    }
     if (written) {
         QTRY_VERIFY(QImage(path).size() == shown.size());
         QCOMPARE(QImage(path).convertToFormat(shown.format()), shown);
+        QVERIFY(!shownMessage(home, {}));
     } else {
         QTRY_VERIFY(!home.window.findChild<QMessageBox *>());
         QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), old);
+        QCOMPARE(file.open(QIODevice::ReadOnly), existing);
+        if (existing)
+            QCOMPARE(file.readAll(), old);
+        // Nothing of the cut file is left beside it either.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 existing ? 1 : 0);
     }
 }
 

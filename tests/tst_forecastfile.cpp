@@ -1,4 +1,5 @@
-// The name offered for a saved forecast, and the PNG written whole or not at all.
+// The name offered for a saved forecast, and the PNG written whole or not at all, on a disk that
+// fills too.
 #include "forecastfile.h"
 #include "testsupport.h"
 
@@ -7,6 +8,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
+
+using Failure = WholeFileWriting::Failure;
 
 class TestForecastFile final : public QObject
 {
@@ -64,18 +68,28 @@ void TestForecastFile::forecastFileName()
 void TestForecastFile::writePng_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("written");
+    // How many bytes of the picture the disk takes; -1 for all of them.
+    QTest::addColumn<qint64>("room");
+    QTest::addColumn<Failure>("failure");
 
-    QTest::newRow("new file") << "Калининград 2026121606.png" << true;
-    QTest::newRow("over a file that is there") << "there.png" << true;
-    QTest::newRow("in a folder that is not there") << "missing/forecast.png" << false;
-    QTest::newRow("where a folder is") << "folder" << false;
+    QTest::newRow("new file") << "Калининград 2026121606.png" << qint64(-1) << Failure::None;
+    QTest::newRow("over a file that is there") << "there.png" << qint64(-1) << Failure::None;
+    QTest::newRow("in a folder that is not there")
+        << "missing/forecast.png" << qint64(-1) << Failure::Other;
+    QTest::newRow("where a folder is") << "folder" << qint64(-1) << Failure::Other;
+    QTest::newRow("over a file that is there, on a disk that takes 16 bytes more")
+        << "there.png" << qint64(16) << Failure::TooLarge;
 }
 
 void TestForecastFile::writePng()
 {
     QFETCH(QString, name);
-    QFETCH(bool, written);
+    QFETCH(qint64, room);
+    QFETCH(Failure, failure);
+#ifndef Q_OS_UNIX
+    if (room >= 0)
+        QSKIP("Windows has no limit on the size of a process's files to fill the disk with");
+#endif
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -91,10 +105,15 @@ void TestForecastFile::writePng()
     picture.setPixelColor(3, 5, Qt::red);
     const QString path = folder.filePath(name);
     DebugCapture log;
-    QCOMPARE(::writePng(picture, path), written);
+    std::optional<FileSizeLimit> full;
+    if (room >= 0)
+        QVERIFY(full.emplace(room).holds());
+    const WholeFileWriting writing = ::writePng(picture, path);
+    full.reset();
+    QCOMPARE(writing.failure, failure);
 
     const QStringList failures = log.messages().filter(QStringLiteral("<!> Cannot save "));
-    if (written) {
+    if (writing.written()) {
         QCOMPARE(QImage(path, "png").convertToFormat(picture.format()), picture);
         QCOMPARE(failures, QStringList());
     } else {
@@ -105,7 +124,7 @@ void TestForecastFile::writePng()
     // A failure leaves what was there.
     QFile kept(folder.filePath(QStringLiteral("there.png")));
     QVERIFY(kept.open(QIODevice::ReadOnly));
-    if (name != QLatin1String("there.png"))
+    if (!writing.written() || name != QLatin1String("there.png"))
         QCOMPARE(kept.readAll(), old);
 }
 

@@ -43,6 +43,8 @@ private slots:
     void answers_data();
     void answers();
     void headAndBodyCapsStopAtTheByteThatPassesThem();
+    void connectionKeptOnlyAfterAnAnswerFramedOneWay_data();
+    void connectionKeptOnlyAfterAnAnswerFramedOneWay();
     void compressedBodies_data();
     void compressedBodies();
 };
@@ -102,6 +104,20 @@ void TestHttpResponseReader::answers_data()
     QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << false << State::Failed
                               << 0 << QByteArray()
                               << QStringLiteral("The server did not answer in HTTP/1");
+    QTest::newRow("status of four digits")
+        << QByteArray("HTTP/1.1 1000 OK\r\nContent-Length: 0\r\n\r\n") << false << State::Failed
+        << 0 << QByteArray() << QStringLiteral("The server did not answer in HTTP/1");
+    QTest::newRow("status 099, three digits but below every status")
+        << QByteArray("HTTP/1.1 099 Odd\r\nContent-Length: 2\r\n\r\nok") << false << State::Failed
+        << 0 << QByteArray() << QStringLiteral("The answer's status 099 is not an HTTP status");
+    QTest::newRow("status 600, past every status")
+        << QByteArray("HTTP/1.1 600 Odd\r\nContent-Length: 2\r\n\r\nok") << false << State::Failed
+        << 0 << QByteArray() << QStringLiteral("The answer's status 600 is not an HTTP status");
+    QTest::newRow("101 that nothing asked for is no interim answer")
+        << "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n" +
+               head("Content-Length: 2\r\n") + "ok"
+        << false << State::Failed << 0 << QByteArray()
+        << QStringLiteral("The server switched to another protocol, which was not asked for");
     QTest::newRow("closed without a byte")
         << QByteArray() << true << State::Failed << 0 << QByteArray()
         << QStringLiteral("The server closed the connection without answering");
@@ -156,6 +172,36 @@ void TestHttpResponseReader::answers()
         QCOMPARE(reader.error(), error);
         if (state == State::Complete)
             QCOMPARE(reader.takeBody(), body);
+    }
+}
+
+void TestHttpResponseReader::connectionKeptOnlyAfterAnAnswerFramedOneWay_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("reusable");
+
+    QTest::newRow("length") << head("Content-Length: 2\r\n") + "ok" << true;
+    QTest::newRow("chunked") << chunked("2\r\nok\r\n0\r\n\r\n") << true;
+    QTest::newRow("length and chunked: read as chunked, then closed")
+        << head("Content-Length: 2\r\nTransfer-Encoding: chunked\r\n") + "2\r\nok\r\n0\r\n\r\n"
+        << false;
+    QTest::newRow("the server asks to close")
+        << head("Connection: close\r\nContent-Length: 2\r\n") + "ok" << false;
+    QTest::newRow("HTTP/1.0") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")
+                              << false;
+}
+
+// A connection whose framing was in doubt may hold the start of a smuggled answer, which the
+// next request on it would take for its own.
+void TestHttpResponseReader::connectionKeptOnlyAfterAnAnswerFramedOneWay()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, reusable);
+    for (const Pieces pieces : {Pieces::Whole, Pieces::Bytes}) {
+        HttpResponseReader reader(cap);
+        QCOMPARE(feedAll(reader, bytes, pieces), State::Complete);
+        QCOMPARE(reader.takeBody(), QByteArray("ok"));
+        QCOMPARE(reader.connectionReusable(), reusable);
     }
 }
 
@@ -218,6 +264,25 @@ void TestHttpResponseReader::compressedBodies_data()
     QTest::newRow("deflate in its zlib wrapper")
         << QByteArray("Content-Encoding: deflate\r\n") << qCompress(text).mid(4) << State::Complete
         << text << QString();
+    QTest::newRow("gzip of two members: both read")
+        << QByteArray("Content-Encoding: gzip\r\n")
+        << gzipOf(text.left(300)) + gzipOf(text.mid(300)) << State::Complete << text << QString();
+    QTest::newRow("gzip of two members, the second cut short")
+        << QByteArray("Content-Encoding: gzip\r\n")
+        << gzipOf(text.left(300)) + gzipOf(text.mid(300)).chopped(10) << State::Failed
+        << QByteArray() << QStringLiteral("The compressed answer is cut short");
+    QTest::newRow("gzip of two members that pass the cap together")
+        << QByteArray("Content-Encoding: gzip\r\n")
+        << gzipOf(QByteArray(cap / 2 + 1, 'x')) + gzipOf(QByteArray(cap / 2, 'y')) << State::Failed
+        << QByteArray() << QStringLiteral("The answer is larger than %1 bytes").arg(cap);
+    QTest::newRow("gzip padded with zeros after its end: the padding is no part of it")
+        << QByteArray("Content-Encoding: gzip\r\n") << gzipOf(text) + QByteArray(8, '\0')
+        << State::Complete << text << QString();
+    QTest::newRow("deflate without the zlib wrapper, as servers send it")
+        << QByteArray("Content-Encoding: deflate\r\n") << rawDeflateOf(text) << State::Complete
+        << text << QString();
+    QTest::newRow("deflate that is gzip") << QByteArray("Content-Encoding: deflate\r\n")
+                                          << gzipOf(text) << State::Complete << text << QString();
     QTest::newRow("expands past the cap")
         << QByteArray("Content-Encoding: gzip\r\n") << gzipOf(QByteArray(cap + 1, 'x'))
         << State::Failed << QByteArray()

@@ -1,5 +1,5 @@
 // The store of the saved location: requests, texts kept between runs, unreadable or odd files,
-// saves that replace the file whole, and the texts that QSettings wrote.
+// saves that replace the file whole or leave it as it was, and the texts that QSettings wrote.
 #include "initexts.h"
 #include "preferences.h"
 #include "testsupport.h"
@@ -17,6 +17,7 @@
 #include <thread>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,7 +115,8 @@ private slots:
     void storeThatCannotBeOpened();
     void aFileOfTheLimitIsRead();
     void unparsableFileIsReadAsFarAsItGoesThenReplaced();
-    void aSaveReplacesTheFileWholeOnTheNextTurn();
+    void aSaveReplacesTheFileWholeOrLeavesItAsItWas_data();
+    void aSaveReplacesTheFileWholeOrLeavesItAsItWas();
     void eachSaveSaysWhetherItFailed_data();
     void eachSaveSaysWhetherItFailed();
     void readsTheTextsQSettingsReads_data();
@@ -357,31 +359,62 @@ void TestPreferences::unparsableFileIsReadAsFarAsItGoesThenReplaced()
     QVERIFY(log.lines().isEmpty());
 }
 
-void TestPreferences::aSaveReplacesTheFileWholeOnTheNextTurn()
+void TestPreferences::aSaveReplacesTheFileWholeOrLeavesItAsItWas_data()
+{
+    // How many bytes of the new file the disk takes; -1 for all of them.
+    QTest::addColumn<qint64>("room");
+
+    QTest::newRow("room enough: replaced on the next turn") << qint64(-1);
+    QTest::newRow("a disk that takes nothing more: kept, and logged") << qint64(0);
+    QTest::newRow("a disk that takes half the file: kept, and logged") << qint64(24);
+}
+
+void TestPreferences::aSaveReplacesTheFileWholeOrLeavesItAsItWas()
 {
 #ifndef Q_OS_UNIX
-    QSKIP("Reading a replaced file through an open handle needs POSIX renaming");
+    QSKIP("Reading a replaced file through an open handle needs POSIX renaming, and filling the "
+          "disk a limit on the size of a process's files");
 #else
+    QFETCH(qint64, room);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Preferences preferences(dir.path());
-    const QByteArray before = "[General]\ncity=Старый\ncol=2\nrow=1\n";
+    const QByteArray before = "[General]\ncity=Калининград\ncol=241\nrow=339\n";
     QVERIFY(writeFile(preferences.filePath(), before));
     QFile old(preferences.filePath());
     QVERIFY(old.open(QIODevice::ReadOnly));
 
     const std::optional<PreferencesStore *> store = opened(preferences);
     QVERIFY(store && *store);
+    DebugCapture log;
+    std::optional<FileSizeLimit> full;
+    if (room >= 0)
+        QVERIFY(full.emplace(room).holds());
     (*store)->setString(PreferenceKey::City, QStringLiteral("Гусев"));
-    (*store)->setString(PreferenceKey::Row, QStringLiteral("339"));
+    (*store)->setString(PreferenceKey::Row, QStringLiteral("340"));
     (*store)->setString(PreferenceKey::Col, QStringLiteral("267"));
     // Within the turn nothing reaches the file, so the three values land in
     // it together: a crash never leaves a city with another city's cell.
     QCOMPARE(readFile(preferences.filePath()), before);
 
-    QTRY_COMPARE(nextRunReads(dir.path(), PreferenceKey::City), QStringLiteral("Гусев"));
-    QCOMPARE(nextRunReads(dir.path(), PreferenceKey::Row), QStringLiteral("339"));
-    QCOMPARE(nextRunReads(dir.path(), PreferenceKey::Col), QStringLiteral("267"));
+    QStringList saved{QStringLiteral("Гусев"), QStringLiteral("340"), QStringLiteral("267")};
+    if (room >= 0) {
+        // A full disk once emptied the saved city: the new file, cut short, was still renamed
+        // over the old one, and nothing said so.
+        QTRY_VERIFY(!log.messages().isEmpty());
+        full.reset();
+        QCOMPARE(log.messages(),
+                 QStringList{"<!> Cannot save the location to " + preferences.filePath() + ": " +
+                             qt_error_string(EFBIG)});
+        QCOMPARE(readFile(preferences.filePath()), before);
+        saved = QStringList{QStringLiteral("Калининград"), QStringLiteral("339"),
+                            QStringLiteral("241")};
+    }
+    QTRY_COMPARE(nextRunReads(dir.path(), PreferenceKey::City), saved.at(0));
+    QCOMPARE(nextRunReads(dir.path(), PreferenceKey::Row), saved.at(1));
+    QCOMPARE(nextRunReads(dir.path(), PreferenceKey::Col), saved.at(2));
+    if (room < 0)
+        QCOMPARE(log.messages(), QStringList());
     // A new file was renamed over the old one: the old one, still open, is
     // whole, which is what a crash mid-write would leave behind.
     QCOMPARE(old.readAll(), before);
@@ -434,7 +467,8 @@ void TestPreferences::eachSaveSaysWhetherItFailed()
         (*store)->setString(PreferenceKey::City, city);
         if (failing.at(save)) {
             QTRY_COMPARE(log.messages(),
-                         QStringList{"<!> Cannot save the location to " + preferences.filePath()});
+                         QStringList{"<!> Cannot save the location to " + preferences.filePath() +
+                                     ": its folder cannot be made"});
         } else {
             QTRY_COMPARE(nextRunReads(folder, PreferenceKey::City), city);
             QCOMPARE(log.messages(), QStringList());

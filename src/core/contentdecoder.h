@@ -21,15 +21,32 @@ public:
     ContentDecoder(const ContentDecoder &) = delete;
     ContentDecoder &operator=(const ContentDecoder &) = delete;
 
-    // Appends what the bytes decode to, keeping out at most maxSize bytes.
+    // Appends what the bytes decode to, keeping out at most maxSize bytes in
+    // all, every gzip member together.
     Result decode(QByteArrayView bytes, QByteArray &out, qint64 maxSize);
-    // The compressed stream has reached its own end.
-    bool finished() const { return streamEnded; }
+    // The compressed stream has reached its own end, and no further gzip
+    // member has begun after it.
+    bool finished() const;
 
 private:
-    explicit ContentDecoder(int windowBits);
+    enum class Phase {
+        // The first two bytes of a stream are awaited: they tell its wrapper,
+        // and after a gzip member whether another member follows.
+        Opening,
+        Inflating,
+        // Past the end of the last stream.
+        Trailing,
+    };
+
+    explicit ContentDecoder(bool gzipOnly);
+    void open(QByteArrayView &bytes);
+    Result inflateFrom(QByteArrayView &bytes, QByteArray &out, qint64 maxSize);
 
     std::unique_ptr<z_stream_s> stream;
+    const bool gzipOnly;
     bool ready = false;
-    bool streamEnded = false;
+    Phase phase = Phase::Opening;
+    QByteArray opening;
+    bool gzipped = false;
+    bool aStreamEnded = false;
 };

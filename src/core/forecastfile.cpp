@@ -3,9 +3,9 @@
 
 #include "global.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
 QString forecastFileName(const QString &cityName, const QString &forecastDate)
 {
@@ -21,24 +21,21 @@ QString forecastFileName(const QString &cityName, const QString &forecastDate)
     return name + QStringLiteral(".png");
 }
 
-bool writePng(const QImage &picture, const QString &path)
+WholeFileWriting writePng(const QImage &picture, const QString &path)
 {
-    QSaveFile file(path);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else {
-        QImageWriter writer(&file, "png");
-        if (!writer.write(picture)) {
-            error = writer.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            error = file.errorString();
-        }
-    }
-    if (error.isEmpty())
-        return true;
-    debugPrintEx(QStringLiteral("<!> Cannot save ") + loggedValue(path) + QStringLiteral(": ") +
-                 loggedValue(error));
-    return false;
+    // Made whole in memory first (a few megabytes at most), so that the file is written in one
+    // go that either reaches the disk whole or leaves what was there.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    WholeFileWriting writing;
+    if (writer.write(picture))
+        writing = writeWholeFile(path, png);
+    else
+        writing = {WholeFileWriting::Failure::Other, writer.errorString()};
+    if (!writing.written())
+        debugPrintEx(QStringLiteral("<!> Cannot save ") + loggedValue(path) + QStringLiteral(": ") +
+                     loggedValue(writing.problem));
+    return writing;
 }

@@ -1,6 +1,8 @@
 // Saving the forecast to a file: the name offered for it, and its PNG written whole or not at all.
 #pragma once
 
+#include "wholefile.h"
+
 #include <QString>
 
 class QImage;
@@ -11,5 +13,6 @@ class QImage;
 QString forecastFileName(const QString &cityName, const QString &forecastDate);
 
 // Writes the picture as a PNG file at path, whole or not at all: a file that was there stays
-// as it was when the writing fails. A failure is reported on the diagnostic output.
-bool writePng(const QImage &picture, const QString &path);
+// as it was when the writing fails. A failure is reported on the diagnostic output, and what it
+// came to is returned for the user.
+WholeFileWriting writePng(const QImage &picture, const QString &path);

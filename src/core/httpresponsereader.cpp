@@ -177,7 +177,19 @@ bool HttpResponseReader::readStatusLine(const QByteArray &line)
         fail(QStringLiteral("The server did not answer in HTTP/1"));
         return false;
     }
-    statusCode = line.mid(9, 3).toInt();
+    const int code = line.mid(9, 3).toInt();
+    // "099" is three digits, but no status: an answer that says it is not read as one.
+    if (code < 100 || code > 599) {
+        fail(QStringLiteral("The answer's status %1 is not an HTTP status")
+                 .arg(QString::fromLatin1(line.mid(9, 3))));
+        return false;
+    }
+    // Nothing here asks for another protocol, and what would follow is not HTTP.
+    if (code == 101) {
+        fail(QStringLiteral("The server switched to another protocol, which was not asked for"));
+        return false;
+    }
+    statusCode = code;
     http11 = line.at(7) != '0';
     fields.clear();
     step = Step::HeaderLines;
@@ -236,6 +248,9 @@ bool HttpResponseReader::endHead()
             fail(QStringLiteral("The answer's transfer coding cannot be read here"));
             return false;
         }
+        // Both framings at once is how a request is smuggled past a proxy: the
+        // chunks are read, and the connection not trusted with another request.
+        framedTwice = !header("Content-Length").isEmpty();
         step = Step::ChunkSize;
         return true;
     }
@@ -324,7 +339,7 @@ HttpResponseReader::State HttpResponseReader::finishBody()
 {
     if (decoder && !decoder->finished() && wireBytes > 0)
         return fail(QStringLiteral("The compressed answer is cut short"));
-    reusable = http11 && step != Step::BodyToClose && position == pending.size() &&
+    reusable = http11 && !framedTwice && step != Step::BodyToClose && position == pending.size() &&
                !listMembers(header("Connection")).contains("close");
     step = Step::Done;
     pending.clear();

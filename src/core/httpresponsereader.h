@@ -53,7 +53,7 @@ public:
     {
         return step == Step::StatusLine && headBytes == 0 && position == pending.size();
     }
-    // The answer ended where its framing said, nothing followed it, and the
+    // The answer ended where its one framing said, nothing followed it, and the
     // server did not ask to close: the connection may carry another request.
     bool connectionReusable() const { return reusable; }
 
@@ -95,6 +95,7 @@ private:
     int statusCode = 0;
     bool http11 = false;
     bool reusable = false;
+    bool framedTwice = false;
     QList<std::pair<QByteArray, QByteArray>> fields;
     qint64 left = 0;
     qint64 wireBytes = 0;

@@ -4,11 +4,11 @@
 #include "global.h"
 #include "initexts.h"
 #include "regularfile.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -58,25 +58,19 @@ void PreferencesStore::setString(PreferenceKey key, const QString &value)
 void PreferencesStore::persist()
 {
     persistScheduled = false;
-    if (!write())
-        debugPrintEx(QStringLiteral("<!> Cannot save the location to ") + loggedValue(path));
+    const QString problem = write();
+    if (!problem.isEmpty())
+        debugPrintEx(QStringLiteral("<!> Cannot save the location to ") + loggedValue(path) +
+                     QStringLiteral(": ") + loggedValue(problem));
 }
 
-bool PreferencesStore::write() const
+QString PreferencesStore::write() const
 {
     if (!QDir().mkpath(folder))
-        return false;
-    // A new file is written beside the old one and renamed over it, so a crash mid-write leaves
-    // the old file whole; never the old file rewritten in place.
-    QSaveFile file(path);
-    const QByteArray ini = writeIniTexts(texts);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(ini) != ini.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+        return QStringLiteral("its folder cannot be made");
+    // A new file is written beside the old one and renamed over it, so a crash mid-write or a
+    // full disk leaves the old file whole; never the old file rewritten in place.
+    return writeWholeFile(path, writeIniTexts(texts)).problem;
 }
 
 Preferences::Preferences(QString folder, QObject *parent)

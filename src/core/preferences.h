@@ -30,8 +30,8 @@ public:
 
     // Stores the text. Everything stored during one turn of the event loop
     // reaches the file together on the next turn, in one replacement of
-    // the whole file; nobody waits for it. A save that fails is logged,
-    // each by itself.
+    // the whole file; nobody waits for it. A save that fails leaves the
+    // file as it was and is logged with its reason, each by itself.
     void setString(PreferenceKey key, const QString &value);
 
 private:
@@ -39,8 +39,8 @@ private:
     PreferencesStore(QString folder, QString path, QMap<QString, QString> texts, QObject *parent);
 
     void persist();
-    // Whether this save replaced the file.
-    bool write() const;
+    // Why this save did not replace the file; empty when it did.
+    QString write() const;
 
     const QString folder;
     const QString path;

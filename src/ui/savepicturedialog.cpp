@@ -1,4 +1,4 @@
-// The save dialog, the question before a file is replaced, and the writing.
+// The save dialog, the question before a file is replaced, the writing and the word when it fails.
 #include "savepicturedialog.h"
 
 #include "forecastfile.h"
@@ -10,6 +10,38 @@
 #include <QPushButton>
 
 namespace {
+
+QString reasonOf(WholeFileWriting::Failure failure)
+{
+    switch (failure) {
+    case WholeFileWriting::Failure::NoRoom:
+        return QStringLiteral("на диске не хватает места");
+    case WholeFileWriting::Failure::TooLarge:
+        return QStringLiteral("система не позволяет записать файл такого размера");
+    case WholeFileWriting::Failure::NotAllowed:
+        return QStringLiteral("нет прав на запись в эту папку");
+    case WholeFileWriting::Failure::None:
+    case WholeFileWriting::Failure::Other:
+        break;
+    }
+    return QStringLiteral("ошибка записи");
+}
+
+// The file is the user's own, chosen a moment ago: a save that fails says so, and why, where
+// the user looks, not only in the log.
+void write(QWidget *window, const QImage &picture, const QString &path)
+{
+    const WholeFileWriting writing = writePng(picture, path);
+    if (writing.written())
+        return;
+    auto *message = new QMessageBox(QMessageBox::Warning, QStringLiteral("Сохранить прогноз"),
+                                    QStringLiteral("Прогноз не сохранён в файл «%1»: %2.")
+                                        .arg(QFileInfo(path).fileName(), reasonOf(writing.failure)),
+                                    QMessageBox::NoButton, window);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->setDefaultButton(message->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+    message->open();
+}
 
 // The file dialog's own question blocks in a loop of its own, and in English: this one is
 // asked here, in Russian, without blocking.
@@ -24,9 +56,9 @@ void confirmReplacing(QWidget *window, const QImage &picture, const QString &pat
     question->setDefaultButton(
         question->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
     QObject::connect(question, &QMessageBox::buttonClicked, window,
-                     [picture, path, replace](QAbstractButton *clicked) {
+                     [window, picture, path, replace](QAbstractButton *clicked) {
                          if (clicked == replace)
-                             writePng(picture, path);
+                             write(window, picture, path);
                      });
     question->open();
 }
@@ -55,7 +87,7 @@ void savePictureAs(QWidget *window, const QImage &picture, const QString &propos
                          if (QFileInfo::exists(path))
                              confirmReplacing(window, picture, path);
                          else
-                             writePng(picture, path);
+                             write(window, picture, path);
                      });
     dialog->open();
 }

@@ -7,5 +7,6 @@ class QWidget;
 
 // Asks where to save the picture, in the platform's file dialog, starting at proposedPath, and
 // writes it there as a PNG file. A file that is there already is replaced only when the user
-// says so. Returns as soon as the dialog is up; the dialogs are modal to the window.
+// says so, and a save that fails tells the user why. Returns as soon as the dialog is up; the
+// dialogs are modal to the window.
 void savePictureAs(QWidget *window, const QImage &picture, const QString &proposedPath);

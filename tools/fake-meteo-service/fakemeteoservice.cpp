@@ -378,7 +378,9 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
         body.clear();
     const qint64 length = fault.bodyBytes > 0 ? fault.bodyBytes : body.size();
 
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status);
+    // Three digits, whatever the number: a fault may ask for a status below 100.
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(status).rightJustified(3, '0') + ' ' +
+                          reasonPhrase(status);
     if (fault.headerLineBytes > 0)
         response += "\r\nX-Filler: " + QByteArray(fault.headerLineBytes, 'x');
     response += "\r\nContent-Type: " + contentType;
