@@ -924,6 +924,9 @@ void TestFaults::pictures_data()
     // 64 MiB at four bytes a pixel, but eight bytes a pixel decoded: 128 MiB.
     QTest::newRow("PNG of 16 bits a channel, 4096 x 4096")
         << deepBlankPng(QSize(4096, 4096)) << 0 << QColor();
+    // 52 MiB decoded, under the limit, but 77 MiB with the four-byte copy it is converted to.
+    QTest::newRow("PNG of 16 bits a channel, 2600 x 2600, decoded and converted")
+        << deepBlankPng(QSize(2600, 2600)) << 0 << QColor();
     QTest::newRow("PNG of 16 bits a channel, 540 x 660, read")
         << deepBlankPng(QSize(540, 660)) << 540 << QColor(Qt::transparent);
     QTest::newRow("1 x 1") << pngOfSize(1, 1) << 1 << QColor(Qt::transparent);

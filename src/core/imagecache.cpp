@@ -13,12 +13,16 @@
 
 namespace {
 
-// What a picture of that size takes decoded to the format its header names, or converted to the
-// four bytes a pixel it is kept in: a format the header does not name counts as those four.
-qint64 decodedBytes(QSize size, QImage::Format format)
+// What a picture of that size takes at its most: decoded to the format its header names and,
+// unless that is already one of the four-byte formats it is kept in (which convert where they
+// lie), converted to one beside it. A format the header does not name counts as four bytes.
+qint64 peakBytes(QSize size, QImage::Format format)
 {
-    const qint64 bits = std::max<qint64>(QImage::toPixelFormat(format).bitsPerPixel(), 32);
-    return qint64(size.width()) * size.height() * bits / 8;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const int bits = QImage::toPixelFormat(format).bitsPerPixel();
+    if (bits == 0 || bits == 32)
+        return pixels * 4;
+    return pixels * ((bits + 7) / 8 + 4);
 }
 
 } // namespace
@@ -32,7 +36,7 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
     const QSize size = reader.size();
     if (!size.isValid())
         return {{}, QStringLiteral("The answer is not a picture")};
-    if (decodedBytes(size, reader.imageFormat()) > pictureAllocationLimit)
+    if (peakBytes(size, reader.imageFormat()) > pictureAllocationLimit)
         return {{},
                 QStringLiteral("The picture is too large: %1 x %2")
                     .arg(size.width())
@@ -63,7 +67,9 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
         painter.end();
         return {recycled, {}};
     }
-    return {decoded.convertToFormat(ready), {}};
+    // In place where the depth stays, so that the decoded pixels and their copy never coexist.
+    decoded.convertTo(ready);
+    return {decoded, {}};
 }
 
 int PictureStream::addListener(Listener listener)

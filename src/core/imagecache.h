@@ -48,11 +48,12 @@ private:
 };
 
 // The most memory one decoded picture may take: the service's meteogram takes
-// about 1.5 MB. It is counted at the bytes a pixel of the format the picture
-// decodes to (eight for a PNG of 16 bits a channel) or of the four-byte one it
-// is kept in, whichever is more. A picture whose header claims more (or does
-// not tell its size) is refused before anything is allocated for it, whatever
-// limit Qt's image reader would apply on its own.
+// about 1.5 MB. It is counted at the bytes a pixel of the four-byte format it is
+// kept in, and where the picture decodes to another format (one byte a pixel for
+// a palette, eight for a PNG of 16 bits a channel), those bytes on top, as the
+// decoded pixels and their conversion are held at once. A picture whose header
+// claims more (or does not tell its size) is refused before anything is
+// allocated for it, whatever limit Qt's image reader would apply on its own.
 inline constexpr qint64 pictureAllocationLimit = 64 * 1024 * 1024;
 
 // The bytes of a downloaded picture as an image ready to paint (its first
