@@ -22,16 +22,19 @@ struct HomeFixture
     // A fixed start, so the clock's readings are the same in every run.
     static constexpr qint64 startMicros = Q_INT64_C(1797458970000000);
 
-    explicit HomeFixture(QSize size = QSize(1100, 760), bool configPresent = true)
+    // A service address given replaces the fake's, for a service run elsewhere.
+    explicit HomeFixture(QSize size = QSize(1100, 760), bool configPresent = true,
+                         const QString &serviceBaseUrl = {})
     {
         ok = fake.listen();
-        state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
+        const QString baseUrl = serviceBaseUrl.isEmpty() ? fake.baseUrl() : serviceBaseUrl;
+        state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(baseUrl));
         if (configPresent)
             state.setRemoteConfig({});
         window.resize(size);
-        HomePageDependencies dependencies{
-            http, state, images, ServiceSettings{fake.baseUrl(), {}, QStringLiteral("meteo.pl")},
-            [this] { return tick(); }};
+        HomePageDependencies dependencies{http, state, images,
+                                          ServiceSettings{baseUrl, {}, QStringLiteral("meteo.pl")},
+                                          [this] { return tick(); }};
         dependencies.scaffoldKey = &key;
         dependencies.displayMetrics = [this](const QWidget &window) {
             DisplayMetrics metrics = displayMetricsOf(window);

@@ -1,5 +1,6 @@
 // What many tests share: the shipped legend's bytes, programs built beside the test, Wine and
-// local-TLS checks, compressed bodies, a capture of the diagnostic lines and a disk that fills.
+// local-TLS checks, compressed bodies, a capture of the diagnostic lines, a disk that fills and the
+// count of open descriptors.
 #pragma once
 
 #include "assetkeys.h"
@@ -8,10 +9,13 @@
 #include "global.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSslConfiguration>
 #include <QStringList>
+#include <QSysInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <optional>
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -62,6 +66,17 @@ inline const char *whyNoLocalTls(const std::optional<QSslConfiguration> &tls)
     return nullptr;
 }
 
+// How many descriptors the process has open, where the system tells it.
+inline std::optional<int> openDescriptorCount()
+{
+    // Only Linux tells it there. Under Wine the folder is there too, and counts
+    // Wine's own descriptors, which come and go with its threads.
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    if (QSysInfo::kernelType() != QLatin1String("linux") || !descriptors.exists())
+        return std::nullopt;
+    return int(descriptors.entryList(QDir::Files | QDir::System).size());
+}
+
 // The bytes as a deflate stream without the zlib wrapper, as many servers send "deflate".
 inline QByteArray rawDeflateOf(const QByteArray &bytes)
 {
@@ -108,6 +123,50 @@ private:
     QStringList captured;
 };
 
+// While it lives, the process's own limit of a resource is no more than so much; a lower one
+// stays. Never on Windows, which has no such limits.
+class ProcessLimit final
+{
+public:
+    enum Resource { FileBytes, OpenDescriptors };
+
+    ProcessLimit(Resource resource, qint64 most)
+    {
+#ifdef Q_OS_UNIX
+        which = resource == FileBytes ? RLIMIT_FSIZE : RLIMIT_NOFILE;
+        if (getrlimit(which, &previous) == 0) {
+            rlimit limited = previous;
+            limited.rlim_cur = std::min(previous.rlim_cur, rlim_t(most));
+            holding = setrlimit(which, &limited) == 0;
+        }
+#else
+        Q_UNUSED(resource);
+        Q_UNUSED(most);
+#endif
+    }
+    ~ProcessLimit()
+    {
+#ifdef Q_OS_UNIX
+        if (holding)
+            setrlimit(which, &previous);
+#endif
+    }
+    ProcessLimit(const ProcessLimit &) = delete;
+    ProcessLimit &operator=(const ProcessLimit &) = delete;
+
+    bool holds() const
+    {
+        return holding;
+    }
+
+private:
+    bool holding = false;
+#ifdef Q_OS_UNIX
+    int which = 0;
+    rlimit previous{};
+#endif
+};
+
 // While it lives, no file of this process may grow past so many bytes, as if the disk held no
 // more: a write past the limit fails with EFBIG, which is what a full disk's ENOSPC looks like
 // to the writer, and needs no root. SIGXFSZ, which would end the process, is ignored meanwhile.
@@ -118,20 +177,13 @@ public:
     {
 #ifdef Q_OS_UNIX
         previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (getrlimit(RLIMIT_FSIZE, &previous) == 0) {
-            rlimit limited = previous;
-            limited.rlim_cur = rlim_t(bytes);
-            holding = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-        }
-#else
-        Q_UNUSED(bytes);
 #endif
+        limit.emplace(ProcessLimit::FileBytes, bytes);
     }
     ~FileSizeLimit()
     {
+        limit.reset();
 #ifdef Q_OS_UNIX
-        if (holding)
-            setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previousHandler);
 #endif
     }
@@ -141,13 +193,12 @@ public:
     // Never on Windows, which has no such limit.
     bool holds() const
     {
-        return holding;
+        return limit->holds();
     }
 
 private:
-    bool holding = false;
+    std::optional<ProcessLimit> limit;
 #ifdef Q_OS_UNIX
-    rlimit previous{};
     void (*previousHandler)(int) = SIG_DFL;
 #endif
 };

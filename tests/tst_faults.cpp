@@ -14,6 +14,7 @@
 #include "remoteconfig.h"
 #include "retrieval.h"
 #include "retrievalfixture.h"
+#include "serviceprocess.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -95,17 +96,6 @@ std::optional<qint64> residentBytes()
     return std::nullopt;
 }
 
-// How many descriptors the process has open, where the system tells it.
-std::optional<int> openDescriptorCount()
-{
-    // Only Linux tells it there. Under Wine the folder is there too, and counts
-    // Wine's own descriptors, which come and go with its threads.
-    const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    if (QSysInfo::kernelType() != QLatin1String("linux") || !descriptors.exists())
-        return std::nullopt;
-    return int(descriptors.entryList(QDir::Files | QDir::System).size());
-}
-
 // The highest resident memory seen while it lives, read every few milliseconds.
 class ResidentPeak final
 {
@@ -124,48 +114,6 @@ public:
 private:
     std::optional<qint64> peak;
     QTimer timer;
-};
-
-// The fake service in a process of its own, so that it sends as fast as the
-// system takes the bytes, whatever this thread is busy with, as a hostile
-// server would; it reports each connection the client closes.
-class ServiceProcess final
-{
-public:
-    explicit ServiceProcess(const QStringList &faults)
-    {
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] {
-            while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).trimmed();
-                if (port == 0)
-                    port = line.toUShort();
-                else if (line.startsWith(QLatin1String("CLOSED ")))
-                    closed.append(QUrl(line.mid(7)));
-            }
-        });
-        process.start(siblingProgram(QStringLiteral("fake-meteo-service")), faults);
-    }
-    ~ServiceProcess()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    ServiceProcess(const ServiceProcess &) = delete;
-    ServiceProcess &operator=(const ServiceProcess &) = delete;
-
-    // Waits for the port it listens on.
-    bool started()
-    {
-        return QTest::qWaitFor([this] { return port != 0; }, 20000);
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-    // The connections the client closed, by their last request.
-    const QList<QUrl> &closedByClient() const { return closed; }
-
-private:
-    QProcess process;
-    quint16 port = 0;
-    QList<QUrl> closed;
 };
 
 // The transport faults, each served to one resource.

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -105,6 +106,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption tls(
         "tls", "Serve HTTPS with the certificate that the build laid in local-tls/ beside it.");
     parser.addOption(tls);
+    const QCommandLineOption commands(
+        "commands", "Read commands from standard input, one a line: \"healthy\" ends every fault "
+                    "and answers \"HEALTHY\" once it has.");
+    parser.addOption(commands);
     parser.process(app);
 
     FakeMeteoService service;
@@ -246,5 +251,29 @@ int main(int argc, char *argv[])
                          std::printf("CLOSED %s\n", qPrintable(url.toString()));
                          std::fflush(stdout);
                      });
+    if (parser.isSet(commands)) {
+        // Standard input is read in a thread of its own, as no event loop watches it on every
+        // platform. The service is never destroyed while the reader runs: nothing ends the
+        // event loop, so the process only ever ends by a signal or a kill.
+        std::thread([&service] {
+            char line[256];
+            while (std::fgets(line, sizeof line, stdin)) {
+                const QByteArray command = QByteArray(line).trimmed();
+                if (command != "healthy") {
+                    std::fprintf(stderr, "fake-meteo-service: unknown command: %s\n",
+                                 command.constData());
+                    continue;
+                }
+                QMetaObject::invokeMethod(
+                    &service,
+                    [&service] {
+                        service.clearFaults();
+                        std::printf("HEALTHY\n");
+                        std::fflush(stdout);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }).detach();
+    }
     return app.exec();
 }
