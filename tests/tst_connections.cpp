@@ -164,7 +164,7 @@ void TestConnections::supersededRetrievalsMakeRoomForTheLatest()
         QVERIFY(mostDescriptors <= socketsBefore + 2 * ConnectionBudget::maxSockets + 2);
     QTRY_COMPARE_WITH_TIMEOUT(int(errors.size()), refreshes - ConnectionBudget::maxSockets, 10000);
     for (const QString &error : std::as_const(errors))
-        QVERIFY2(error.contains(QLatin1String("newer retrieval")), qPrintable(error));
+        QCOMPARE(error, QLatin1String(gaveWayToNewerRetrieval));
 
     fake.clearFaults();
     fake.releaseHeld(Resource::Page);

@@ -51,6 +51,10 @@ inline constexpr std::chrono::milliseconds requestSilenceLimit = std::chrono::se
 // however busily they trickle in.
 inline constexpr std::chrono::milliseconds headTimeLimit = std::chrono::seconds(30);
 
+// Why a request of a superseded retrieval failed: a newer retrieval needed its socket.
+inline constexpr char gaveWayToNewerRetrieval[] =
+    "Given up to make room for a newer retrieval's connection";
+
 struct HttpTimeLimits
 {
     std::chrono::milliseconds silence = requestSilenceLimit;

@@ -82,7 +82,7 @@ HttpExchange::HttpExchange(const QUrl &url, Settings settings, QObject *context,
         deadlineTimer.start(this->settings.deadline);
     if (this->settings.budget) {
         this->settings.budget->enter(this, this->settings.retrieval, [this] {
-            fail(QStringLiteral("Given up to make room for a newer retrieval's connection"));
+            fail(QString::fromLatin1(gaveWayToNewerRetrieval));
         });
     }
     // Later, like every other outcome, so callers see one order.
