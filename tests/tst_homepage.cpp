@@ -219,7 +219,11 @@ void TestHomePage::everyPageStatusIsAnAnswer()
     const NetworkPictureRef before = home.home().forecastPicture;
     const qint64 loadedAt = home.home().lastLoadMs;
 
-    home.fake.pushFault(Resource::Page, status(code));
+    // Late enough that the spinner is seen: a kept connection answers within one turn of the
+    // event loop.
+    FakeMeteoService::Fault answer = status(code);
+    answer.delayMs = 200;
+    home.fake.pushFault(Resource::Page, answer);
     DebugCapture log;
     home.home().reload();
     QTRY_VERIFY(home.view()->isPending());

@@ -17,8 +17,9 @@
 // resident, is what would be measured.
 //
 // With --stalls the service never answers one page request in ten. Those
-// retrievals stay open until the soak ends, each with its connection; the
-// others must all come through beside them, and the last retrieval too.
+// retrievals stay open, each with its connection, until the client's bound on
+// sockets makes the oldest of them give way to newer ones; the others must
+// all come through beside them, and the last retrieval too.
 //
 //     soak [--retrievals N] [--idle-ms MS] [--interval-ms MS] [--stalls]
 #include "appstate.h"
@@ -160,6 +161,8 @@ struct Tally
     int started = 0;
     int finished = 0;
     int failed = 0;
+    // Held retrievals whose request gave way to a newer retrieval's.
+    int gaveWay = 0;
     int destroyed = 0;
     // The most that were waiting for an answer at once, besides the held ones.
     int peakInFlight = 0;
@@ -240,6 +243,10 @@ int main(int argc, char *argv[])
         ++tally.started;
         QObject::connect(retrieval.get(), &Retrieval::finished, &page,
                          [&](const RetrievalResult &result) {
+                             if (result.error == QLatin1String(gaveWayToNewerRetrieval)) {
+                                 ++tally.gaveWay;
+                                 return;
+                             }
                              ++tally.finished;
                              tally.failed += result.failed() ? 1 : 0;
                          });
@@ -342,7 +349,7 @@ int main(int argc, char *argv[])
     const int answerable = stormTally.started - heldOf(stormTally.started);
     const bool retrievalsOk = drained && stormTally.finished - stormTally.failed == answerable &&
                               // Only the retrievals the service holds live on.
-                              stormTally.destroyed == stormTally.finished &&
+                              stormTally.destroyed == stormTally.finished + stormTally.gaveWay &&
                               replies <= stormTally.started - stormTally.finished;
     const qint64 bound = images.bounds().maxBytes;
     const bool cacheOk = images.bytes() <= bound && images.count() <= images.bounds().maxCount &&
@@ -360,9 +367,9 @@ int main(int argc, char *argv[])
     const bool memoryOk = !memoryTells || rssAfter - rssBefore < memoryLimit(stormTally.started);
 
     std::printf("retrievals:              %d, one every %d ms, %lld ms from retrieval %d on (%d "
-                "finished, %d failed, %d held by the service)\n",
+                "finished, %d failed, %d held by the service, %d of those gave way)\n",
                 stormTally.started, intervalMs, stormMs, warmRetrievals, stormTally.finished,
-                stormTally.failed, heldOf(stormTally.started));
+                stormTally.failed, heldOf(stormTally.started), stormTally.gaveWay);
     std::printf("in flight at once:       %d at most\n", stormTally.peakInFlight);
     std::printf("retrievals alive:        %d\n", stormTally.started - stormTally.destroyed);
     std::printf("requests alive:          %d\n", replies);

@@ -1,6 +1,7 @@
 // HttpClient's GETs, MyHttpOverrides making the clients, and a body decoded by its charset.
 #include "httpclient.h"
 
+#include "connectionbudget.h"
 #include "httpexchange.h"
 #include "idleconnections.h"
 
@@ -53,10 +54,13 @@ std::optional<QString> decodeStrict(const QByteArray &body, QStringDecoder decod
 } // namespace
 
 HttpClient::HttpClient(const QSslConfiguration &tls, const HttpTimeLimits &times,
-                       IdleConnections *idle)
+                       IdleConnections *idle, ConnectionBudget *budget,
+                       QHash<QString, QList<QHostAddress>> hostAddresses)
     : tls(tls)
     , times(times)
     , idle(idle)
+    , budget(budget)
+    , hostAddresses(std::move(hostAddresses))
 {}
 
 void HttpClient::get(const QUrl &url, QObject *context,
@@ -79,27 +83,49 @@ void HttpClient::get(const QUrl &url, QObject *context,
     settings.deadline = limits.deadline;
     settings.maxBodyBytes = limits.maxBodyBytes;
     settings.idle = idle;
+    settings.budget = budget;
+    settings.retrieval = limits.retrieval;
+    settings.hostAddresses = hostAddresses;
     // It belongs to the context from here on.
     new HttpExchange(url, std::move(settings), context, std::move(done));
 }
 
 MyHttpOverrides::MyHttpOverrides()
-    : idle(std::make_unique<IdleConnections>())
+    : MyHttpOverrides({}, {})
 {}
 
 MyHttpOverrides::MyHttpOverrides(const QList<QSslCertificate> &alsoTrusted,
                                  const HttpTimeLimits &times)
     : times(times)
     , idle(std::make_unique<IdleConnections>())
+    , budget(std::make_unique<ConnectionBudget>())
 {
     tls.addCaCertificates(alsoTrusted);
+    budget->setIdleCloser([idle = idle.get()] { return idle->closeOldest(); });
 }
 
 MyHttpOverrides::~MyHttpOverrides() = default;
 
 HttpClient MyHttpOverrides::createHttpClient() const
 {
-    return HttpClient(tls, times, idle.get());
+    return HttpClient(tls, times, idle.get(), budget.get(), hostAddresses);
+}
+
+quint64 MyHttpOverrides::beginRetrieval()
+{
+    return budget->beginRetrieval();
+}
+
+void MyHttpOverrides::setHostAddresses(const QHash<QString, QList<QHostAddress>> &hosts)
+{
+    hostAddresses.clear();
+    for (auto it = hosts.begin(); it != hosts.end(); ++it)
+        hostAddresses.insert(it.key().toLower(), it.value());
+}
+
+int MyHttpOverrides::openSockets() const
+{
+    return budget->openSockets();
 }
 
 std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &contentType)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QPointer>
 #include <QSslCertificate>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class ConnectionBudget;
 class IdleConnections;
 class QObject;
 class QUrl;
@@ -48,6 +51,10 @@ inline constexpr std::chrono::milliseconds requestSilenceLimit = std::chrono::se
 // however busily they trickle in.
 inline constexpr std::chrono::milliseconds headTimeLimit = std::chrono::seconds(30);
 
+// Why a request of a superseded retrieval failed: a newer retrieval needed its socket.
+inline constexpr char gaveWayToNewerRetrieval[] =
+    "Given up to make room for a newer retrieval's connection";
+
 struct HttpTimeLimits
 {
     std::chrono::milliseconds silence = requestSilenceLimit;
@@ -64,6 +71,10 @@ struct HttpLimits
     // Zero: no deadline.
     std::chrono::milliseconds deadline{};
     qint64 maxBodyBytes = textBodyLimit;
+    // The retrieval the request serves, as the factory numbered it, read
+    // whenever the connections are all taken: a superseded retrieval's
+    // request gives way to newer ones. None, or 0: it never gives way.
+    std::function<quint64()> retrieval;
 };
 
 // Sends each GET on a connection that no other request is using (one the
@@ -72,7 +83,8 @@ struct HttpLimits
 class HttpClient final
 {
 public:
-    HttpClient(const QSslConfiguration &tls, const HttpTimeLimits &times, IdleConnections *idle);
+    HttpClient(const QSslConfiguration &tls, const HttpTimeLimits &times, IdleConnections *idle,
+               ConnectionBudget *budget, QHash<QString, QList<QHostAddress>> hostAddresses);
 
     // Sends no headers of the caller's. The continuation runs later, on the
     // context's thread, and is dropped with the context.
@@ -83,6 +95,8 @@ private:
     QSslConfiguration tls;
     HttpTimeLimits times;
     QPointer<IdleConnections> idle;
+    QPointer<ConnectionBudget> budget;
+    QHash<QString, QList<QHostAddress>> hostAddresses;
 };
 
 // The process-wide HTTP client factory, and the only place clients are made.
@@ -101,10 +115,23 @@ public:
 
     HttpClient createHttpClient() const;
 
+    // Numbers a new retrieval of the forecast: from now on the requests of
+    // every earlier one give way when the connections are all taken.
+    quint64 beginRetrieval();
+
+    // Names that clients resolve themselves, as a private hosts file would,
+    // when they connect without a proxy (tests).
+    void setHostAddresses(const QHash<QString, QList<QHostAddress>> &hosts);
+
+    // Sockets open now, the kept idle ones too.
+    int openSockets() const;
+
 private:
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     HttpTimeLimits times;
     std::unique_ptr<IdleConnections> idle;
+    std::unique_ptr<ConnectionBudget> budget;
+    QHash<QString, QList<QHostAddress>> hostAddresses;
 };
 
 // The body as text in the charset that the content type names; none named:

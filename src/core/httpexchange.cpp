@@ -1,6 +1,8 @@
 // One GET on sockets of its own: connecting, the request, the answer, redirects and time limits.
 #include "httpexchange.h"
 
+#include "connectionbudget.h"
+#include "dialer.h"
 #include "idleconnections.h"
 
 #include <QSslSocket>
@@ -24,7 +26,12 @@ bool isWebScheme(const QString &scheme)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-QByteArray requestFor(const QUrl &url)
+int defaultPortOf(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
+
+QByteArray requestFor(const QUrl &url, const ProxyRoute &route)
 {
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
@@ -34,13 +41,22 @@ QByteArray requestFor(const QUrl &url)
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
     if (host.contains(':'))
         host = '[' + host + ']';
-    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
+    const int defaultPort = defaultPortOf(url);
     if (url.port(defaultPort) != defaultPort)
         host += ':' + QByteArray::number(url.port());
+    QByteArray proxyHeaders;
+    if (route.way == ProxyRoute::Way::Forwarded) {
+        // A proxy is told the whole address; the server's own name stays in Host.
+        target = url.scheme().toLower().toLatin1() + "://" + host + target;
+        if (!route.proxy.user().isEmpty()) {
+            const QString credentials = route.proxy.user() + u':' + route.proxy.password();
+            proxyHeaders = "Proxy-Authorization: Basic " + credentials.toUtf8().toBase64() + "\r\n";
+        }
+    }
     // The user agent and the encodings a browser names, so that servers answer
     // as they answer everybody.
-    return "GET " + target + " HTTP/1.1\r\nHost: " + host +
-           "\r\nUser-Agent: Mozilla/5.0\r\nAccept-Encoding: gzip, deflate\r\n\r\n";
+    return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + proxyHeaders +
+           "User-Agent: Mozilla/5.0\r\nAccept-Encoding: gzip, deflate\r\n\r\n";
 }
 
 } // namespace
@@ -64,6 +80,11 @@ HttpExchange::HttpExchange(const QUrl &url, Settings settings, QObject *context,
             [this] { fail(QStringLiteral("The answer did not come in time")); });
     if (this->settings.deadline.count() > 0)
         deadlineTimer.start(this->settings.deadline);
+    if (this->settings.budget) {
+        this->settings.budget->enter(this, this->settings.retrieval, [this] {
+            fail(QString::fromLatin1(gaveWayToNewerRetrieval));
+        });
+    }
     // Later, like every other outcome, so callers see one order.
     QMetaObject::invokeMethod(
         this, [this] { connectTo(this->url); }, Qt::QueuedConnection);
@@ -82,50 +103,106 @@ void HttpExchange::connectTo(const QUrl &target, bool mayReuse)
         fail(QStringLiteral("Protocol \"%1\" is unknown").arg(scheme));
         return;
     }
-    reader = std::make_unique<HttpResponseReader>(settings.maxBodyBytes);
-    socket = mayReuse && settings.idle ? settings.idle->take(url) : nullptr;
-    reused = socket != nullptr;
-    if (reused) {
-        socket->setParent(this);
-    } else if (scheme == QLatin1String("https")) {
-        auto *secure = new QSslSocket(this);
-        // Ordinary certificate validation, against the host's own name: a
-        // server must prove who it is, and no error is ever ignored.
-        secure->setSslConfiguration(settings.tls);
-        socket = secure;
-        connect(secure, &QSslSocket::encrypted, this, &HttpExchange::sendRequest);
-    } else {
-        socket = new QTcpSocket(this);
-        connect(socket, &QTcpSocket::connected, this, &HttpExchange::sendRequest);
+    const std::optional<ProxyRoute> found = proxyRouteFor(url);
+    if (!found) {
+        fail(QStringLiteral("No proxy that the system's settings name can carry %1")
+                 .arg(url.toDisplayString(QUrl::RemoveUserInfo)));
+        return;
     }
-    socket->setReadBufferSize(socketBuffer);
-    const auto heard = [this] {
-        if (settings.silence.count() > 0)
-            silenceTimer.start(settings.silence);
-    };
-    connect(socket, &QTcpSocket::connected, this, heard);
-    connect(socket, &QTcpSocket::bytesWritten, this, heard);
-    connect(socket, &QTcpSocket::readyRead, this, heard);
-    connect(socket, &QTcpSocket::readyRead, this, &HttpExchange::readAnswer);
-    connect(socket, &QTcpSocket::disconnected, this, &HttpExchange::connectionClosed);
-    connect(socket, &QTcpSocket::errorOccurred, this, &HttpExchange::socketFailed);
+    route = *found;
+    reader = std::make_unique<HttpResponseReader>(settings.maxBodyBytes);
     heard();
+    QTcpSocket *kept = mayReuse && settings.idle ? settings.idle->take(connectionKey()) : nullptr;
+    reused = kept != nullptr;
     if (reused) {
+        listenTo(kept);
         sendRequest();
         return;
     }
-    const auto port = quint16(url.port(scheme == QLatin1String("https") ? 443 : 80));
-    if (auto *secure = qobject_cast<QSslSocket *>(socket))
-        secure->connectToHostEncrypted(url.host(), port);
+    Dialer::Target dialed;
+    if (route.way == ProxyRoute::Way::Forwarded) {
+        dialed.host = route.proxy.hostName();
+        dialed.port = route.proxy.port();
+    } else {
+        dialed.host = url.host();
+        dialed.port = quint16(url.port(defaultPortOf(url)));
+        if (scheme == QLatin1String("https"))
+            dialed.tls = settings.tls;
+        dialed.proxy = route.proxy;
+    }
+    if (route.way != ProxyRoute::Way::Tunnelled)
+        dialed.knownAddresses = settings.hostAddresses.value(dialed.host.toLower());
+    dialer = new Dialer(std::move(dialed), settings.budget, this, this);
+    connect(dialer, &Dialer::connected, this, &HttpExchange::connectionMade);
+    connect(dialer, &Dialer::failed, this, &HttpExchange::connectionFailed);
+    dialer->start();
+}
+
+void HttpExchange::connectionMade(QTcpSocket *made)
+{
+    std::exchange(dialer, nullptr)->deleteLater();
+    listenTo(made);
+    heard();
+    if (auto *secure = qobject_cast<QSslSocket *>(made))
+        connect(secure, &QSslSocket::encrypted, this, &HttpExchange::sendRequest);
     else
-        socket->connectToHost(url.host(), port);
+        sendRequest();
+}
+
+void HttpExchange::connectionFailed(QAbstractSocket::SocketError error, const QString &reason)
+{
+    if (error == QAbstractSocket::ProxyAuthenticationRequiredError) {
+        fail(proxyAsksForCredentials());
+        return;
+    }
+    switch (route.way) {
+    case ProxyRoute::Way::Direct:
+        fail(reason);
+        break;
+    case ProxyRoute::Way::Forwarded:
+        fail(QStringLiteral("The proxy %1 cannot be reached: %2").arg(route.proxyName(), reason));
+        break;
+    case ProxyRoute::Way::Tunnelled:
+        fail(QStringLiteral("Through the proxy %1: %2").arg(route.proxyName(), reason));
+        break;
+    }
+}
+
+QString HttpExchange::proxyAsksForCredentials() const
+{
+    return route.proxy.user().isEmpty()
+               ? QStringLiteral("The proxy %1 asks for credentials; none are set for it")
+                     .arg(route.proxyName())
+               : QStringLiteral("The proxy %1 asks for credentials; it refused the ones set "
+                                "for it")
+                     .arg(route.proxyName());
+}
+
+void HttpExchange::listenTo(QTcpSocket *made)
+{
+    socket = made;
+    socket->setParent(this);
+    if (settings.budget)
+        settings.budget->track(socket, this);
+    socket->setReadBufferSize(socketBuffer);
+    connect(socket, &QTcpSocket::bytesWritten, this, &HttpExchange::heard);
+    connect(socket, &QTcpSocket::readyRead, this, &HttpExchange::heard);
+    connect(socket, &QTcpSocket::readyRead, this, &HttpExchange::readAnswer);
+    connect(socket, &QTcpSocket::disconnected, this, &HttpExchange::connectionClosed);
+    connect(socket, &QTcpSocket::errorOccurred, this, &HttpExchange::socketFailed);
+}
+
+void HttpExchange::heard()
+{
+    if (settings.silence.count() > 0)
+        silenceTimer.start(settings.silence);
 }
 
 void HttpExchange::sendRequest()
 {
     if (settings.headWithin.count() > 0)
         headTimer.start(settings.headWithin);
-    socket->write(requestFor(url));
+    socket->write(requestFor(url, route));
 }
 
 void HttpExchange::readAnswer()
@@ -140,6 +217,10 @@ void HttpExchange::readAnswer()
         }
         if (!hadHead && reader->headComplete()) {
             headTimer.stop();
+            if (route.way == ProxyRoute::Way::Forwarded && reader->status() == 407) {
+                fail(proxyAsksForCredentials());
+                return;
+            }
             if (followRedirect())
                 return;
         }
@@ -196,7 +277,9 @@ void HttpExchange::complete()
         headTimer.stop();
         QTcpSocket *kept = std::exchange(socket, nullptr);
         kept->disconnect(this);
-        settings.idle->keep(url, kept);
+        if (settings.budget)
+            settings.budget->track(kept, settings.idle);
+        settings.idle->keep(connectionKey(), kept);
     }
     finish(std::move(result));
 }
@@ -221,10 +304,23 @@ bool HttpExchange::followRedirect()
     return true;
 }
 
+QString HttpExchange::connectionKey() const
+{
+    QString key = url.scheme().toLower() + u' ' + url.host().toLower() + u' ' +
+                  QString::number(url.port(defaultPortOf(url)));
+    if (route.way != ProxyRoute::Way::Direct)
+        key += u' ' + QString::number(int(route.proxy.type())) + u' ' + route.proxyName();
+    return key;
+}
+
 void HttpExchange::dropConnection()
 {
     silenceTimer.stop();
     headTimer.stop();
+    if (dialer) {
+        dialer->stop();
+        std::exchange(dialer, nullptr)->deleteLater();
+    }
     if (!socket)
         return;
     QTcpSocket *closing = std::exchange(socket, nullptr);

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUrl>
 
 IdleConnections::IdleConnections(QObject *parent)
     : QObject(parent)
@@ -16,17 +15,10 @@ IdleConnections::~IdleConnections()
         socket->disconnect(this);
 }
 
-QString IdleConnections::keyOf(const QUrl &origin)
-{
-    const QString scheme = origin.scheme().toLower();
-    return scheme + u' ' + origin.host().toLower() + u' ' +
-           QString::number(origin.port(scheme == QLatin1String("https") ? 443 : 80));
-}
-
-void IdleConnections::keep(const QUrl &origin, QTcpSocket *socket)
+void IdleConnections::keep(const QString &key, QTcpSocket *socket)
 {
     socket->setParent(this);
-    kept.insert(keyOf(origin), socket);
+    kept.insert(key, socket);
     // Whatever the server sends or does now ends the connection: it owes no
     // answer, and a close must not find it handed out.
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { drop(socket); });
@@ -40,9 +32,8 @@ void IdleConnections::keep(const QUrl &origin, QTcpSocket *socket)
     });
 }
 
-QTcpSocket *IdleConnections::take(const QUrl &origin)
+QTcpSocket *IdleConnections::take(const QString &key)
 {
-    const QString key = keyOf(origin);
     while (kept.contains(key)) {
         QTcpSocket *socket = kept.take(key);
         socket->disconnect(this);
@@ -55,6 +46,20 @@ QTcpSocket *IdleConnections::take(const QUrl &origin)
         socket->deleteLater();
     }
     return nullptr;
+}
+
+bool IdleConnections::closeOldest()
+{
+    QTcpSocket *oldest = nullptr;
+    for (QTcpSocket *socket : std::as_const(kept)) {
+        if (!oldest ||
+            socket->property("keptTurn").toULongLong() < oldest->property("keptTurn").toULongLong())
+            oldest = socket;
+    }
+    if (!oldest)
+        return false;
+    drop(oldest);
+    return true;
 }
 
 void IdleConnections::drop(QTcpSocket *socket)

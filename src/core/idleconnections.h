@@ -8,7 +8,6 @@
 #include <chrono>
 
 class QTcpSocket;
-class QUrl;
 
 // Connections whose answer has been read in full and that the server offered
 // to keep, held for a few seconds so that the picture which follows a page
@@ -28,16 +27,18 @@ public:
     explicit IdleConnections(QObject *parent = nullptr);
     ~IdleConnections() override;
 
-    // Takes the socket over; it is closed once kept too long, or when the
+    // Takes the socket over, filed under the key its requests name (the
+    // server and the way to it); it is closed once kept too long, or when the
     // server closes it.
-    void keep(const QUrl &origin, QTcpSocket *socket);
-    // A kept connection to the origin, now the caller's; nullptr when none.
-    QTcpSocket *take(const QUrl &origin);
+    void keep(const QString &key, QTcpSocket *socket);
+    // A kept connection filed under the key, now the caller's; nullptr when none.
+    QTcpSocket *take(const QString &key);
+    // Closes the connection kept longest; false when none is kept.
+    bool closeOldest();
 
     int count() const { return int(kept.size()); }
 
 private:
-    static QString keyOf(const QUrl &origin);
     void drop(QTcpSocket *socket);
 
     QMultiHash<QString, QTcpSocket *> kept;

@@ -106,17 +106,22 @@ ImageCache::ImageCache(MyHttpOverrides &http, Limits limits, QObject *parent)
 
 ImageCache::~ImageCache() = default;
 
-std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double scale)
+std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double scale,
+                                                   quint64 retrieval)
 {
     const Key key{url, scale};
     if (const auto found = completed.find(key); found != completed.end()) {
         recency.splice(recency.end(), recency, found->position);
         return found->stream;
     }
-    if (const auto found = pending.constFind(key); found != pending.cend())
+    if (const auto found = pending.constFind(key); found != pending.cend()) {
+        quint64 &served = pendingFor[key];
+        served = (served == 0 || retrieval == 0) ? 0 : std::max(served, retrieval);
         return *found;
+    }
     auto stream = std::make_shared<PictureStream>();
     pending.insert(key, stream);
+    pendingFor.insert(key, retrieval);
     load(key);
     return stream;
 }
@@ -160,12 +165,13 @@ void ImageCache::load(const Key &key)
             }
             finish(key, decodePicture(result.body, makeRoom()));
         },
-        HttpLimits{{}, {}, pictureBodyLimit});
+        HttpLimits{{}, {}, pictureBodyLimit, [this, key] { return pendingFor.value(key); }});
 }
 
 void ImageCache::finish(const Key &key, const PictureOutcome &outcome)
 {
     const std::shared_ptr<PictureStream> stream = pending.take(key);
+    pendingFor.remove(key);
     if (!stream)
         return;
     if (!outcome.failed())

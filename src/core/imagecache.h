@@ -86,8 +86,11 @@ public:
     ~ImageCache() override;
 
     // Only absolute http and https URLs are fetched; anything else fails,
-    // so a URL from outside can never read a local file.
-    std::shared_ptr<PictureStream> resolve(const QString &url, double scale = 1.0);
+    // so a URL from outside can never read a local file. retrieval: the
+    // retrieval that asks, as the client factory numbered it; 0 for anyone
+    // else, whose load then never gives way to newer retrievals.
+    std::shared_ptr<PictureStream> resolve(const QString &url, double scale = 1.0,
+                                           quint64 retrieval = 0);
 
     int count() const { return int(completed.size()); }
     // Loads still in flight.
@@ -126,6 +129,8 @@ private:
     MyHttpOverrides &http;
     const Limits limits;
     QHash<Key, std::shared_ptr<PictureStream>> pending;
+    // The newest retrieval each load serves, 0 when anyone else waits for it too.
+    QHash<Key, quint64> pendingFor;
     QHash<Key, Entry> completed;
     // Least recently used first.
     std::list<Key> recency;

@@ -55,12 +55,14 @@ QString MeteoService::pageUrl() const
                          {QStringLiteral("%lang%"), lang}});
 }
 
-void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutcome &)> done)
+void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutcome &)> done,
+                             quint64 retrieval)
 {
     const QString url = pageUrl();
     debugPrintEx(QStringLiteral("-> getPage(mainpage):  ") + loggedValue(url));
     http.createHttpClient().get(
-        QUrl(url), context, [this, done = std::move(done)](const HttpResult &result) {
+        QUrl(url), context,
+        [this, done = std::move(done)](const HttpResult &result) {
             PageOutcome outcome;
             if (result.failed) {
                 debugPrintEx(QStringLiteral("<!> Error during HTTP request: ") +
@@ -89,7 +91,8 @@ void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutc
                 outcome.pictureUrl = makeURL();
             }
             done(outcome);
-        });
+        },
+        HttpLimits{{}, {}, textBodyLimit, [retrieval] { return retrieval; }});
 }
 
 QString MeteoService::getMeteoJSVarS(const QString &body, const QString &name)

@@ -42,7 +42,9 @@ public:
     QString pageUrl() const;
 
     // Fetches the page, records the run stamp and builds the picture URL.
-    void fetchPage(QObject *context, std::function<void(const PageOutcome &)> done);
+    // retrieval: the retrieval it serves, as the client factory numbered it (0: none).
+    void fetchPage(QObject *context, std::function<void(const PageOutcome &)> done,
+                   quint64 retrieval = 0);
 
     // The picture URL for the current location and the last run announced, stamped with the
     // clock's current second, which it records as the forecast address's stamp.

@@ -2,6 +2,7 @@
 #include "retrieval.h"
 
 #include "global.h"
+#include "httpclient.h"
 #include "imagecache.h"
 
 #include <QPointer>
@@ -16,7 +17,8 @@ void Retrieval::finish(const RetrievalResult &result)
 
 ForecastRetriever::ForecastRetriever(MyHttpOverrides &http, QString serviceBaseUrl, AppState &state,
                                      ImageCache &images, Clock clock)
-    : service(http, std::move(serviceBaseUrl), state, clock)
+    : http(http)
+    , service(http, std::move(serviceBaseUrl), state, clock)
     , images(images)
     , clock(std::move(clock))
 {}
@@ -25,34 +27,40 @@ std::shared_ptr<Retrieval>
 ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, qint64 &lastLoadMs)
 {
     auto retrieval = std::make_shared<Retrieval>();
+    // Its requests make room for a newer retrieval's when the connections are all taken.
+    const quint64 number = http.beginRetrieval();
     // The page's continuation is dropped with its owner.
-    service.fetchPage(owner, [this, owner, &forecastPicture, &lastLoadMs,
-                              retrieval](const PageOutcome &outcome) {
-        if (outcome.failed) {
-            retrieval->finish(RetrievalResult{{}, 0, outcome.error});
-            return;
-        }
-        if (outcome.status == 200) {
-            forecastPicture = std::make_shared<NetworkPicture>(outcome.pictureUrl);
-            lastLoadMs = millisOf(clock());
-        }
-        debugPrintEx(QStringLiteral("-> getPage(forecast):  ") + loggedValue(outcome.pictureUrl));
-        const NetworkPictureRef resolved = forecastPicture;
-        // The cache outlives the owner: a late picture must find it gone.
-        const QPointer<QObject> alive(owner);
-        images.resolve(resolved->url(), resolved->scale())
-            ->addListener([alive, retrieval, resolved](const PictureOutcome &picture) {
-                if (!alive)
-                    return;
-                if (picture.failed()) {
-                    retrieval->finish(RetrievalResult{{}, 0, picture.error});
-                    return;
-                }
-                // The width travels with the result, which is where the mask is chosen by it.
-                const int width = picture.image.width();
-                debugPrintEx(QStringLiteral("-> Forecast width:  ") + QString::number(width));
-                retrieval->finish(RetrievalResult{resolved, width, {}});
-            });
-    });
+    service.fetchPage(
+        owner,
+        [this, owner, &forecastPicture, &lastLoadMs, retrieval,
+         number](const PageOutcome &outcome) {
+            if (outcome.failed) {
+                retrieval->finish(RetrievalResult{{}, 0, outcome.error});
+                return;
+            }
+            if (outcome.status == 200) {
+                forecastPicture = std::make_shared<NetworkPicture>(outcome.pictureUrl);
+                lastLoadMs = millisOf(clock());
+            }
+            debugPrintEx(QStringLiteral("-> getPage(forecast):  ") +
+                         loggedValue(outcome.pictureUrl));
+            const NetworkPictureRef resolved = forecastPicture;
+            // The cache outlives the owner: a late picture must find it gone.
+            const QPointer<QObject> alive(owner);
+            images.resolve(resolved->url(), resolved->scale(), number)
+                ->addListener([alive, retrieval, resolved](const PictureOutcome &picture) {
+                    if (!alive)
+                        return;
+                    if (picture.failed()) {
+                        retrieval->finish(RetrievalResult{{}, 0, picture.error});
+                        return;
+                    }
+                    // The width travels with the result, which is where the mask is chosen by it.
+                    const int width = picture.image.width();
+                    debugPrintEx(QStringLiteral("-> Forecast width:  ") + QString::number(width));
+                    retrieval->finish(RetrievalResult{resolved, width, {}});
+                });
+        },
+        number);
     return retrieval;
 }

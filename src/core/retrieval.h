@@ -61,6 +61,7 @@ public:
                                         qint64 &lastLoadMs);
 
 private:
+    MyHttpOverrides &http;
     MeteoService service;
     ImageCache &images;
     Clock clock;
