@@ -2,6 +2,7 @@
 // each page a byte at a time: the sockets the program holds stay within its client's bound however
 // many retrievals are still open, no failure of a superseded retrieval shows, and once the service
 // is well again the next rebuild shows the picture.
+#include "connectionbudget.h"
 #include "forecastview.h"
 #include "homefixture.h"
 #include "serviceprocess.h"
@@ -14,8 +15,6 @@ namespace {
 
 using Shown = ForecastView::Shown;
 
-// The most sockets the program's HTTP client holds open at once, in the whole process.
-constexpr int socketBound = 32;
 // What the program may have open in passing beside its sockets, such as a file being read.
 constexpr int descriptorSlack = 4;
 // The page's headers come at once, then a byte of its body every 20 s: well inside the client's
@@ -109,7 +108,7 @@ void TestRefreshStorm::socketsStayBoundedAndTheLatestRetrievalShows()
           count, storm.elapsed(), before, most, mostAfter);
     // The window stayed landscape: the same forecast area was watched throughout.
     QCOMPARE(home.view(), view);
-    QVERIFY2(most <= before + socketBound + descriptorSlack,
+    QVERIFY2(most <= before + ConnectionBudget::maxSockets + descriptorSlack,
              qPrintable(QStringLiteral("%1 descriptors open after rebuild %2, %3 before")
                             .arg(most)
                             .arg(mostAfter)
