@@ -61,6 +61,8 @@ constexpr int readingsInStorm = 10;
 // A machine shared with other work may pause for seconds; a client that is
 // stuck never moves again.
 constexpr int stuckMs = 10000;
+// How long nothing may end before the retrievals still alive count as held ones.
+constexpr int quietMs = 300;
 
 // AddressSanitizer keeps freed memory in quarantine (256 MB by default), so
 // resident memory says nothing about leaks there; its leak check does.
@@ -243,12 +245,13 @@ int main(int argc, char *argv[])
         ++tally.started;
         QObject::connect(retrieval.get(), &Retrieval::finished, &page,
                          [&](const RetrievalResult &result) {
-                             if (result.error == QLatin1String(gaveWayToNewerRetrieval)) {
-                                 ++tally.gaveWay;
-                                 return;
-                             }
                              ++tally.finished;
-                             tally.failed += result.failed() ? 1 : 0;
+                             // A superseded retrieval that made room for newer ones, as a
+                             // storm faster than the service makes some do.
+                             if (result.error == QLatin1String(gaveWayToNewerRetrieval))
+                                 ++tally.gaveWay;
+                             else
+                                 tally.failed += result.failed() ? 1 : 0;
                          });
         QObject::connect(retrieval.get(), &QObject::destroyed, &page, [&] { ++tally.destroyed; });
         return retrieval;
@@ -265,7 +268,13 @@ int main(int argc, char *argv[])
         QElapsedTimer still;
         still.start();
         int seen = tally.finished;
-        while (tally.finished < tally.started - heldOf(tally.started)) {
+        while (true) {
+            // Held retrievals that gave way have ended too, so once any has, only a quiet
+            // while tells that the rest are all held.
+            const int alive = tally.started - tally.finished;
+            if (alive == heldOf(tally.started) ||
+                (tally.gaveWay > 0 && alive < heldOf(tally.started) && still.elapsed() > quietMs))
+                return true;
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             if (tally.finished != seen) {
                 seen = tally.finished;
@@ -274,10 +283,11 @@ int main(int argc, char *argv[])
                 return false;
             }
         }
-        return true;
     };
     std::vector<Reading> readings;
-    const auto inFlight = [&] { return tally.started - tally.finished - heldOf(tally.started); };
+    const auto inFlight = [&] {
+        return std::max(0, tally.started - tally.finished - heldOf(tally.started));
+    };
     const auto read = [&] {
         readings.push_back(
             Reading{tally.started, inFlight(), int(openDescriptors().size()), residentBytes()});
@@ -346,11 +356,11 @@ int main(int argc, char *argv[])
     const qint64 lastMs = lastClock.elapsed();
     const bool lastShown = last && !last->failed() && last->width > 0 && lastMs < 1000;
 
-    const int answerable = stormTally.started - heldOf(stormTally.started);
-    const bool retrievalsOk = drained && stormTally.finished - stormTally.failed == answerable &&
+    const int alive = stormTally.started - stormTally.finished;
+    const bool retrievalsOk = drained && stormTally.failed == 0 &&
                               // Only the retrievals the service holds live on.
-                              stormTally.destroyed == stormTally.finished + stormTally.gaveWay &&
-                              replies <= stormTally.started - stormTally.finished;
+                              alive <= heldOf(stormTally.started) &&
+                              stormTally.destroyed == stormTally.finished && replies <= alive;
     const qint64 bound = images.bounds().maxBytes;
     const bool cacheOk = images.bytes() <= bound && images.count() <= images.bounds().maxCount &&
                          images.loading() == 0;
@@ -367,7 +377,7 @@ int main(int argc, char *argv[])
     const bool memoryOk = !memoryTells || rssAfter - rssBefore < memoryLimit(stormTally.started);
 
     std::printf("retrievals:              %d, one every %d ms, %lld ms from retrieval %d on (%d "
-                "finished, %d failed, %d held by the service, %d of those gave way)\n",
+                "finished, %d failed, %d held by the service, %d gave way to newer ones)\n",
                 stormTally.started, intervalMs, stormMs, warmRetrievals, stormTally.finished,
                 stormTally.failed, heldOf(stormTally.started), stormTally.gaveWay);
     std::printf("in flight at once:       %d at most\n", stormTally.peakInFlight);

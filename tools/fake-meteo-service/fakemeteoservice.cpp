@@ -126,7 +126,7 @@ bool FakeMeteoService::listen(quint16 port)
     server = std::make_unique<QTcpServer>();
     secure = false;
     connect(server.get(), &QTcpServer::newConnection, this, [this] { adopt(); });
-    return server->listen(QHostAddress::LocalHost, port);
+    return server->listen(listenAddress, port);
 }
 
 void FakeMeteoService::adopt()
@@ -169,7 +169,7 @@ bool FakeMeteoService::listenSecure(const QSslConfiguration &tls, quint16 port)
     // announces with pendingConnectionAvailable alone; a client that refuses
     // the certificate just goes away.
     connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { adopt(); });
-    return server->listen(QHostAddress::LocalHost, port);
+    return server->listen(listenAddress, port);
 }
 
 std::optional<QSslConfiguration> FakeMeteoService::makeLocalTls()
@@ -202,9 +202,15 @@ quint16 FakeMeteoService::port() const
 
 QString FakeMeteoService::baseUrl() const
 {
-    return QStringLiteral("%1://127.0.0.1:%2")
-        .arg(secure ? QStringLiteral("https") : QStringLiteral("http"))
-        .arg(port());
+    QUrl url;
+    url.setScheme(secure ? QStringLiteral("https") : QStringLiteral("http"));
+    // Listening everywhere is reached here through the loopback address.
+    const bool anywhere = listenAddress == QHostAddress::Any ||
+                          listenAddress == QHostAddress::AnyIPv4 ||
+                          listenAddress == QHostAddress::AnyIPv6;
+    url.setHost(anywhere ? QStringLiteral("127.0.0.1") : listenAddress.toString());
+    url.setPort(port());
+    return url.toString();
 }
 
 int FakeMeteoService::answersInFlight() const
@@ -581,5 +587,6 @@ QByteArray FakeMeteoService::pictureBody(const QUrl &url)
 QString FakeMeteoService::usage()
 {
     return QStringLiteral("Serves the meteogram page, the meteogram picture and a configuration "
-                          "document on 127.0.0.1.");
+                          "document on 127.0.0.1 or another address, optionally with a proxy "
+                          "beside it.");
 }

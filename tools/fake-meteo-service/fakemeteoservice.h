@@ -3,6 +3,7 @@
 #include "meteogramdrawing.h"
 
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -91,16 +92,19 @@ public:
     explicit FakeMeteoService(QObject *parent = nullptr);
     ~FakeMeteoService() override;
 
+    // Where listen() and listenSecure() listen: 127.0.0.1 unless set.
+    void setAddress(const QHostAddress &address) { listenAddress = address; }
     bool listen(quint16 port = 0);
     // Listens over TLS with the given certificate and key instead.
     bool listenSecure(const QSslConfiguration &tls, quint16 port = 0);
-    // The certificate for 127.0.0.1 and its key that the build laid beside the
+    // The certificate (for 127.0.0.1 and meteo.test) and its key that the build laid beside the
     // test program (local-tls/); nothing when the build host had no openssl tool.
     static std::optional<QSslConfiguration> makeLocalTls();
     // Stops listening: later connections to the port are refused.
     void close();
     quint16 port() const;
-    // "http://127.0.0.1:PORT" (https when secure), no trailing slash.
+    // "http://127.0.0.1:PORT" (https when secure), no trailing slash; the
+    // address listened on when it is not 127.0.0.1, loopback for any address.
     QString baseUrl() const;
 
     void setStamp(const QString &runStamp) { stamp = runStamp; }
@@ -160,6 +164,7 @@ private:
     QByteArray pictureBody(const QUrl &url);
 
     std::unique_ptr<QTcpServer> server;
+    QHostAddress listenAddress{QHostAddress::LocalHost};
     bool secure = false;
     bool keepAlive = false;
     int connections = 0;

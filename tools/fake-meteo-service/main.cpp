@@ -1,6 +1,7 @@
 // The fake service as a program of its own, its resources and faults chosen on the command line.
 #include "deeppng.h"
 #include "fakemeteoservice.h"
+#include "fakeproxy.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -30,6 +31,43 @@ std::optional<Resource> resourceNamed(const QString &name)
     std::exit(2);
 }
 
+QHostAddress addressOf(const QString &text, const QString &option)
+{
+    const QHostAddress address(text);
+    if (address.isNull())
+        fail(QStringLiteral("--%1 takes an IP address, not %2").arg(option, text));
+    return address;
+}
+
+// Starts a proxy of the protocol on the port, logging each request on stdout.
+std::unique_ptr<FakeProxy> startProxy(FakeProxy::Protocol protocol, const QString &port,
+                                      const QHostAddress &address,
+                                      const QHash<QString, QHostAddress> &hosts,
+                                      const QString &credentials, bool only443)
+{
+    auto proxy = std::make_unique<FakeProxy>(protocol);
+    for (auto it = hosts.cbegin(); it != hosts.cend(); ++it)
+        proxy->mapHost(it.key(), it.value());
+    if (!credentials.isEmpty()) {
+        const qsizetype colon = credentials.indexOf(u':');
+        if (colon <= 0)
+            fail(QStringLiteral("--proxy-credentials takes USER:PASSWORD"));
+        proxy->setCredentials(credentials.left(colon), credentials.mid(colon + 1));
+    }
+    proxy->setTunnelsOnlyTo443(only443);
+    if (!proxy->listen(address, quint16(port.toUInt())))
+        fail(QStringLiteral("the proxy cannot listen on %1").arg(address.toString() + u':' + port));
+    std::printf("fake %s proxy at %s\n",
+                protocol == FakeProxy::Protocol::Socks5 ? "SOCKS5" : "HTTP",
+                qPrintable(proxy->hostAndPort()));
+    QObject::connect(proxy.get(), &FakeProxy::requestReceived, proxy.get(),
+                     [](const FakeProxy::Request &request) {
+                         std::printf("PROXY %s\n", qPrintable(request.toString()));
+                         std::fflush(stdout);
+                     });
+    return proxy;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -43,8 +81,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(FakeMeteoService::usage());
     parser.addHelpOption();
-    const QCommandLineOption port({"p", "port"}, "Port on 127.0.0.1; 0 picks a free one.", "N",
+    const QCommandLineOption port({"p", "port"}, "Port to listen on; 0 picks a free one.", "N",
                                   "0");
+    const QCommandLineOption address("address", "Address to listen on (0.0.0.0: all of them).",
+                                     "IP", "127.0.0.1");
     const QCommandLineOption stamp("stamp", "Model run stamp in the page.", "YYYYMMDDHH",
                                    "2026121606");
     const QCommandLineOption width("width", "Width of the meteogram picture.", "N", "540");
@@ -110,6 +150,26 @@ int main(int argc, char *argv[])
         "commands", "Read commands from standard input, one a line: \"healthy\" ends every fault "
                     "and answers \"HEALTHY\" once it has.");
     parser.addOption(commands);
+    const QCommandLineOption proxyPort(
+        "proxy-port",
+        "Also run an HTTP proxy on this port (0 picks a free one): it forwards GETs in absolute "
+        "form and tunnels CONNECT, and prints every request it takes.",
+        "N");
+    const QCommandLineOption socksPort(
+        "socks-port", "Also run a SOCKS5 proxy on this port (0 picks a free one).", "N");
+    const QCommandLineOption proxyAddress("proxy-address", "Address the proxies listen on.", "IP",
+                                          "127.0.0.1");
+    const QCommandLineOption proxyCredentials(
+        "proxy-credentials", "Make the proxies ask for this user and password.", "USER:PASSWORD");
+    const QCommandLineOption proxyOnly443(
+        "proxy-only-443", "Make the HTTP proxy refuse CONNECT to any port but 443, with 403.");
+    const QCommandLineOption proxyMap(
+        "proxy-map",
+        "Make the proxies connect to ADDRESS for NAME, keeping the port; meteo.test goes to the "
+        "service's address unless mapped otherwise.",
+        "NAME=ADDRESS");
+    parser.addOptions(
+        {address, proxyPort, socksPort, proxyAddress, proxyCredentials, proxyOnly443, proxyMap});
     parser.process(app);
 
     FakeMeteoService service;
@@ -230,10 +290,32 @@ int main(int argc, char *argv[])
     if (parser.isSet(tls) && !(secure = FakeMeteoService::makeLocalTls()))
         fail(QStringLiteral("no certificate in local-tls/ beside the program"));
     const auto portNumber = quint16(parser.value(port).toUInt());
+    service.setAddress(addressOf(parser.value(address), address.names().first()));
     if (!(secure ? service.listenSecure(*secure, portNumber) : service.listen(portNumber)))
-        fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(parser.value(port)));
+        fail(QStringLiteral("cannot listen on %1:%2")
+                 .arg(parser.value(address), parser.value(port)));
     std::printf("%u\n", unsigned(service.port()));
     std::printf("fake meteogram service at %s\n", qPrintable(service.baseUrl()));
+
+    QHash<QString, QHostAddress> hosts{
+        {QStringLiteral("meteo.test"), QHostAddress(QUrl(service.baseUrl()).host())}};
+    for (const QString &value : parser.values(proxyMap)) {
+        const qsizetype equals = value.indexOf(u'=');
+        if (equals <= 0)
+            fail(QStringLiteral("bad value for --proxy-map: %1").arg(value));
+        hosts.insert(value.left(equals),
+                     addressOf(value.mid(equals + 1), proxyMap.names().first()));
+    }
+    const QHostAddress proxiesAt =
+        addressOf(parser.value(proxyAddress), proxyAddress.names().first());
+    std::unique_ptr<FakeProxy> httpProxy;
+    std::unique_ptr<FakeProxy> socksProxy;
+    if (parser.isSet(proxyPort))
+        httpProxy = startProxy(FakeProxy::Protocol::Http, parser.value(proxyPort), proxiesAt, hosts,
+                               parser.value(proxyCredentials), parser.isSet(proxyOnly443));
+    if (parser.isSet(socksPort))
+        socksProxy = startProxy(FakeProxy::Protocol::Socks5, parser.value(socksPort), proxiesAt,
+                                hosts, parser.value(proxyCredentials), false);
     std::fflush(stdout);
     QObject::connect(&service, &FakeMeteoService::requestReceived, &service,
                      [](Resource, const QUrl &url) {

@@ -2,13 +2,19 @@
 // came, so the client, its TLS and its limits can be tried on a machine (under
 // Wine, say) without the window.
 //
-//     http-get [--trust CERTIFICATE.pem] URL
+//     http-get [--trust CERTIFICATE.pem] [--resolve NAME=ADDRESS]... URL
+//
+// The proxy is the one the system's settings name for the URL: the http_proxy,
+// https_proxy and no_proxy variables on Linux, the user's Internet settings on
+// Windows.
 
 #include "httpclient.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <QHostAddress>
 #include <QUrl>
 #include <cstdio>
 
@@ -23,6 +29,13 @@ int main(int argc, char **argv)
                                    QStringLiteral("Also trust this certificate (PEM)."),
                                    QStringLiteral("FILE"));
     parser.addOption(trust);
+    // For names that resolve nowhere, as the tests' meteo.test; only where the
+    // client connects directly, a proxy finds the name itself.
+    const QCommandLineOption resolve(
+        QStringLiteral("resolve"),
+        QStringLiteral("Connect to ADDRESS for NAME when going directly; repeat for more."),
+        QStringLiteral("NAME=ADDRESS"));
+    parser.addOption(resolve);
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("The address to GET."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -38,7 +51,18 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    QHash<QString, QList<QHostAddress>> hosts;
+    for (const QString &value : parser.values(resolve)) {
+        const qsizetype equals = value.indexOf(u'=');
+        const QHostAddress address(value.mid(equals + 1));
+        if (equals <= 0 || address.isNull()) {
+            std::fprintf(stderr, "--resolve takes NAME=ADDRESS, not %s\n", qPrintable(value));
+            return 2;
+        }
+        hosts[value.left(equals)].append(address);
+    }
     MyHttpOverrides http(trusted);
+    http.setHostAddresses(hosts);
     int exitCode = 1;
     http.createHttpClient().get(
         QUrl(parser.positionalArguments().constFirst()), &app, [&](const HttpResult &result) {
