@@ -260,7 +260,8 @@ void TestGlobal::transferTimeoutBelongsToItsRequest()
     std::optional<HttpResult> timed;
     std::optional<HttpResult> untimed;
     http.createHttpClient().get(
-        url, &context, [&](const HttpResult &r) { timed = r; }, HttpLimits{100ms, {}, textBodyLimit, {}});
+        url, &context, [&](const HttpResult &r) { timed = r; },
+        HttpLimits{100ms, {}, textBodyLimit, {}});
     http.createHttpClient().get(url, &context, [&](const HttpResult &r) { untimed = r; });
     QTRY_COMPARE(fake.requestCount(Resource::Config), 2);
 
