@@ -94,6 +94,14 @@ void TestAssets::citiesKeepTheirCells_data()
                              << "400";
     QTest::newRow("a hyphenated name") << u8"Гожув-Велькопольский" << "390"
                                        << "152";
+    QTest::newRow("a town added to the Kaliningrad region") << u8"Пионерский" << "330"
+                                                            << "235";
+    QTest::newRow("the Kaliningrad region's Светлогорск keeps its plain name")
+        << u8"Светлогорск" << "330"
+        << "234";
+    QTest::newRow("the Gomel region's Светлогорск named with its region")
+        << u8"Светлогорск (Гомельская обл.)" << "382"
+        << "396";
     QTest::newRow("the last entry") << u8"Колобжег" << "350"
                                     << "160";
 }
