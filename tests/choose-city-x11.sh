@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A keyboard user chooses a city in the real program, on a real X server with real key events:
 # F10, Enter opens the city list, Down, Enter takes its second city. The program saves it, and
-# after a restart it loads it back and asks for that city's forecast.
+# after a restart it loads it back and asks for that city's forecast. Then typing finds a city
+# by the middle of its name in Cyrillic ("Подл") and by its Latin spelling ("Minsk").
 set -euo pipefail
 bin=$1
 port=$2
@@ -45,6 +46,21 @@ start() {
     xdotool windowfocus --sync "$window"
 }
 
+# Opens the city list, types the text as X key events and takes the city the list went to.
+choose_by_typing() {
+    local log=$1 typed=$2 city=$3
+    local openings
+    openings=$(grep -c '^ List<dynamic> ' "$log" || true)
+    xdotool key F10 Return
+    for _ in $(seq 200); do
+        [ "$(grep -c '^ List<dynamic> ' "$log")" -gt "$openings" ] && break
+        sleep 0.05
+    done
+    xdotool type --delay 40 "$typed"
+    xdotool key Return
+    wait_for "$log" "_savePreferences\\(\\): $city\$"
+}
+
 stop() {
     kill "$program"
     wait "$program" 2>/dev/null || true
@@ -65,5 +81,7 @@ stop
 start "$work/second.log"
 wait_for "$work/second.log" "_loadPreferences\\(\\): $city\$"
 wait_for "$work/second.log" "getPage\\(mainpage\\): .*&row=$(member row)&col=$(member col)&"
+choose_by_typing "$work/second.log" 'Подл' 'Бяла-Подляска, 410, 286'
+choose_by_typing "$work/second.log" 'Minsk' 'Минск, 351, 355'
 stop
-echo "chose and kept: $city"
+echo "chose and kept: $city; found by typing: Бяла-Подляска, Минск"

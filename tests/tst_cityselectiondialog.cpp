@@ -242,6 +242,10 @@ void TestCitySelectionDialog::keyboardMovesTheFocus_data()
     QTest::newRow("typing nothing that matches stays") << QStringList{"Down", "type:Я"} << 1;
     QTest::newRow("a blank after letters is part of the name, not a press")
         << QStringList{"type:Город 1"} << 9;
+    QTest::newRow("typing finds a name holding it when none begins with it")
+        << QStringList{"type:од 2"} << 19;
+    QTest::newRow("Backspace takes back the last letter typed")
+        << QStringList{"type:Город 3", "Backspace", "type:1"} << 9;
 }
 
 void TestCitySelectionDialog::keyboardMovesTheFocus()
@@ -262,9 +266,13 @@ void TestCitySelectionDialog::keyboardMovesTheFocus()
             typeText(key.mid(5));
             continue;
         }
-        const QMap<QString, Qt::Key> named{
-            {"Up", Qt::Key_Up},   {"Down", Qt::Key_Down},     {"Home", Qt::Key_Home},
-            {"End", Qt::Key_End}, {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}};
+        const QMap<QString, Qt::Key> named{{"Up", Qt::Key_Up},
+                                           {"Down", Qt::Key_Down},
+                                           {"Home", Qt::Key_Home},
+                                           {"End", Qt::Key_End},
+                                           {"PageUp", Qt::Key_PageUp},
+                                           {"PageDown", Qt::Key_PageDown},
+                                           {"Backspace", Qt::Key_Backspace}};
         QTest::keyClick(target, named.value(key));
     }
     QCOMPARE(dialog.currentIndex(), focused);

@@ -19,6 +19,7 @@
 #include "myapp.h"
 #include "pageframe.h"
 #include "testsupport.h"
+#include "theme.h"
 #include "zoomview.h"
 
 #include <QAbstractButton>
@@ -32,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -133,6 +135,8 @@ private slots:
     void listOpensAtTheTopWithTheKeyboardOnTheFirstCity();
     void keysChooseOrClose_data();
     void keysChooseOrClose();
+    void typingFindsACity_data();
+    void typingFindsACity();
     void clickOnAPartlyShownRowChoosesIt_data();
     void clickOnAPartlyShownRowChoosesIt();
     void informationDialogsTakeTheKeyboard_data();
@@ -217,6 +221,74 @@ void TestWindowDialogs::keysChooseOrClose()
     QTRY_COMPARE(program.saves(), QStringList{saveLine(city)});
     QCOMPARE(program.state.location().cityName, city.name);
     QVERIFY(program.app->homePage()->state().header()->text().endsWith(city.name));
+}
+
+void TestWindowDialogs::typingFindsACity_data()
+{
+    // Typed a character at a time, "\b" for Backspace; the city the keyboard is then on, the
+    // first of the list when empty; whether the typed text shows that it matches nothing.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<bool>("unmatched");
+
+    QTest::newRow("the start of a name") << "гродн"
+                                         << "Гродно" << false;
+    QTest::newRow("held in the middle when no name begins with it") << "Подл"
+                                                                    << "Бяла-Подляска" << false;
+    QTest::newRow("е typed for ё") << "Зелена"
+                                   << "Зелёна-Гура" << false;
+    QTest::newRow("Latin letters") << "Minsk"
+                                   << "Минск" << false;
+    QTest::newRow("Latin, ь left out") << "Gdansk"
+                                       << "Гданьск" << false;
+    QTest::newRow("an added town, told from its namesake by its region")
+        << "Svetlogorsk ("
+        << "Светлогорск (Гомельская обл.)" << false;
+    QTest::newRow("a letter that matches nothing leaves the keyboard on the last match")
+        << "Minskq"
+        << "Минск" << true;
+    QTest::newRow("Backspace takes back the letter that matched nothing") << "Minskq\b"
+                                                                          << "Минск" << false;
+    QTest::newRow("nothing matched at all: the keyboard stays on the first city") << "qq"
+                                                                                  << "" << true;
+}
+
+void TestWindowDialogs::typingFindsACity()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, city);
+    QFETCH(bool, unmatched);
+
+    Program program;
+    QVERIFY(program.settle());
+    const QList<CityEntry> cities = citiesForSelection(program.state.citiesData);
+    CitySelectionDialog *list = openListByKeys(program);
+    QVERIFY(list);
+    for (const QChar c : typed) {
+        if (c == u'\b')
+            pressKey(Qt::Key_Backspace);
+        else
+            pressKey(Qt::Key_unknown, QString(c));
+    }
+
+    const auto found = std::find_if(cities.cbegin(), cities.cend(),
+                                    [&](const CityEntry &entry) { return entry.name == city; });
+    const qsizetype index = city.isEmpty() ? 0 : found - cities.cbegin();
+    QVERIFY2(index < cities.size(), qPrintable(city));
+    QCOMPARE(QApplication::focusWidget(), list->entryButton(index));
+    QLabel *shown = list->typedText();
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->text(), QString(typed).remove(QRegularExpression(QStringLiteral(".\\x08"))));
+    QCOMPARE(list->typedMatchesNothing(), unmatched);
+    // The label's own background, beside the text.
+    const QColor background = shown->grab().toImage().pixelColor(2, shown->height() / 2);
+    QCOMPARE(background.rgb(),
+             QColor::fromRgb(unmatched ? theme::errorRed : theme::labelBlue).rgb());
+
+    pressKey(Qt::Key_Return);
+    QVERIFY(!program.frame()->dialog());
+    QTRY_COMPARE(program.saves(), QStringList{saveLine(cities.at(index))});
+    QCOMPARE(program.state.location().cityName, cities.at(index).name);
 }
 
 void TestWindowDialogs::clickOnAPartlyShownRowChoosesIt_data()

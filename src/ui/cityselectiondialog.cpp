@@ -23,6 +23,9 @@ constexpr int entryWidth = 250;
 constexpr int entryHeight = int(theme::menuHeight);
 constexpr int gapBeforeOk = 30;
 constexpr int markWidth = 24;
+// Longer than Qt's pause for item views: a name is looked for in the middle too, and a user
+// reading the list types more slowly than one who knows its start.
+constexpr int typingPauseMs = 1000;
 
 // One city of the list: the whole 250 x menuHeight area reacts, on a
 // transparent background; the current city carries a check mark.
@@ -88,6 +91,24 @@ private:
     const bool marked;
 };
 
+QStringList namesOf(const QList<CityEntry> &entries)
+{
+    QStringList names;
+    names.reserve(entries.size());
+    for (const CityEntry &entry : entries)
+        names.append(entry.name);
+    return names;
+}
+
+// White on blue while the typed text finds a city, on red while it finds none.
+QString typedLabelStyle(bool unmatched)
+{
+    const QRgb background = unmatched ? theme::errorRed : theme::labelBlue;
+    return QStringLiteral("QLabel { background: %1; color: white;"
+                          " border-radius: 4px; padding: 2px 6px; }")
+        .arg(QColor::fromRgba(background).name());
+}
+
 bool hasCommandModifier(const QKeyEvent &event)
 {
     return event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -99,6 +120,7 @@ CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString 
                                          QWidget *parent)
     : QWidget(parent)
     , entries(std::move(cities))
+    , search(namesOf(entries))
     , scroll(new QScrollArea(this))
     , column(new QWidget)
     , ok(new QPushButton(QStringLiteral("OK"), column))
@@ -150,13 +172,11 @@ CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString 
     setFocusProxy(buttons.isEmpty() ? static_cast<QWidget *>(ok) : buttons.first());
 
     typedLabel->setTextFormat(Qt::PlainText);
-    typedLabel->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white;"
-                                             " border-radius: 4px; padding: 2px 6px; }")
-                                  .arg(QColor::fromRgba(theme::labelBlue).name()));
+    typedLabel->setStyleSheet(typedLabelStyle(false));
     typedLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     typedLabel->hide();
     typingTimer.setSingleShot(true);
-    typingTimer.setInterval(QApplication::keyboardInputInterval());
+    typingTimer.setInterval(qMax(QApplication::keyboardInputInterval(), typingPauseMs));
     connect(&typingTimer, &QTimer::timeout, this, &CitySelectionDialog::forgetTyped);
 }
 
@@ -196,6 +216,8 @@ bool CitySelectionDialog::eventFilter(QObject *watched, QEvent *event)
             choose(index);
             return true;
         }
+        if (!hasCommandModifier(key) && key.key() == Qt::Key_Backspace)
+            return takeBackTyped();
         if (!hasCommandModifier(key) && typeAhead(key.text()))
             return true;
     }
@@ -296,25 +318,47 @@ bool CitySelectionDialog::typeAhead(const QString &text)
     // stays the key that presses the focused entry or "OK".
     if (typed.isEmpty() && text.front().isSpace())
         return false;
-    typingTimer.start();
     typed += text;
+    findTyped();
+    return true;
+}
+
+bool CitySelectionDialog::takeBackTyped()
+{
+    if (typed.isEmpty())
+        return false;
+    typed.chop(1);
+    if (typed.isEmpty())
+        forgetTyped();
+    else
+        findTyped();
+    return true;
+}
+
+void CitySelectionDialog::findTyped()
+{
+    typingTimer.start();
+    const qsizetype found = search.find(typed);
+    // With no city to go to, the keyboard stays where it was.
+    if (found >= 0)
+        moveTo(found);
+    if (unmatched != (found < 0)) {
+        unmatched = found < 0;
+        typedLabel->setStyleSheet(typedLabelStyle(unmatched));
+    }
     typedLabel->setText(typed);
     typedLabel->adjustSize();
     placeTypedLabel();
     typedLabel->show();
     typedLabel->raise();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).name.startsWith(typed, Qt::CaseInsensitive)) {
-            moveTo(i);
-            break;
-        }
-    }
-    return true;
 }
 
 void CitySelectionDialog::forgetTyped()
 {
+    typingTimer.stop();
     typed.clear();
+    unmatched = false;
+    typedLabel->setStyleSheet(typedLabelStyle(false));
     typedLabel->hide();
 }
 

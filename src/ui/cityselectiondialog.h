@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue.h"
+#include "citysearch.h"
 
 #include <QList>
 #include <QTimer>
@@ -21,10 +22,12 @@ class QScrollArea;
 // first city (its focus proxy, for the host); the current city carries a
 // check mark. Keyboard: Up, Down, Home, End, Page Up and Page Down move the
 // focus through the list, Enter or Space chooses, Esc closes, Tab goes
-// between the list and "OK", and typing the start of a name goes to the
-// first city that begins with it, the typed text shown for a moment in the
-// top right corner. A click chooses the entry under the pointer: the focus
-// it gives scrolls nothing.
+// between the list and "OK", and typing goes to the first city whose name
+// begins with the typed text, or else holds it (CitySearch: Latin spellings
+// too). The typed text shows in the top right corner, in red while no city
+// matches it, the keyboard staying where it was; Backspace takes back its
+// last letter, and a pause of a second starts afresh. A click chooses the entry under the pointer:
+// the focus it gives scrolls nothing.
 class CitySelectionDialog final : public QWidget
 {
     Q_OBJECT
@@ -50,6 +53,8 @@ public:
     qsizetype currentIndex() const { return current; }
     // What has been typed to find a city; hidden once the typing counts no more.
     QLabel *typedText() const { return typedLabel; }
+    // Whether the typed text matches no city.
+    bool typedMatchesNothing() const { return unmatched; }
 
 signals:
     // A choice; closeRequested() follows at once.
@@ -69,11 +74,14 @@ private:
     void moveTo(qsizetype index);
     bool moveByKey(const QKeyEvent &event);
     bool typeAhead(const QString &typed);
+    bool takeBackTyped();
+    void findTyped();
     void forgetTyped();
     void placeTypedLabel();
     void revealCurrent();
 
     const QList<CityEntry> entries;
+    const CitySearch search;
     QList<QAbstractButton *> buttons;
     QScrollArea *scroll;
     QWidget *column;
@@ -85,4 +93,5 @@ private:
     // Runs while what was typed still counts.
     QTimer typingTimer;
     QString typed;
+    bool unmatched = false;
 };
