@@ -26,8 +26,8 @@ class QScrollArea;
 // begins with the typed text, or else holds it (CitySearch: Latin spellings
 // too). The typed text shows in the top right corner, in red while no city
 // matches it, the keyboard staying where it was; Backspace takes back its
-// last letter, and a pause of a second starts afresh. A click chooses the entry under the pointer:
-// the focus it gives scrolls nothing.
+// last letter, and a pause of a second starts afresh. A click chooses the
+// entry under the pointer: the focus it gives scrolls nothing.
 class CitySelectionDialog final : public QWidget
 {
     Q_OBJECT
