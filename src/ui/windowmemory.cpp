@@ -76,8 +76,9 @@ void WindowMemory::save()
     if (!window)
         return;
     RememberedWindow remembered = store.read();
-    // Some platforms know no place out of the maximised state until the window has had one.
-    if (const QRect normal = window->normalGeometry(); !normal.isEmpty())
+    // Some platforms know no place out of the maximised state until the window has had one,
+    // and a minimised window's place is the platform's parking spot, not the user's.
+    if (const QRect normal = window->normalGeometry(); !normal.isEmpty() && !window->isMinimized())
         remembered.geometry = normal;
     remembered.maximized = window->isMaximized();
     store.write(remembered);
