@@ -1,5 +1,7 @@
-// Where and how large the window opens on screens of every size.
+// Where and how large the window opens on screens of every size, and when the place it had in an
+// earlier run is still good.
 #include "firstwindow.h"
+#include "windowfit.h"
 
 #include <QTest>
 
@@ -10,6 +12,8 @@ class TestFirstWindow final : public QObject
 private slots:
     void opensFittingTheScreen_data();
     void opensFittingTheScreen();
+    void rememberedPlaceMustBeOnAScreen_data();
+    void rememberedPlaceMustBeOnAScreen();
 };
 
 void TestFirstWindow::opensFittingTheScreen_data()
@@ -49,6 +53,48 @@ void TestFirstWindow::opensFittingTheScreen()
     // minimum.
     if (geometry.width() > 420 && geometry.height() > 320)
         QVERIFY(qAbs(geometry.width() * 760 - geometry.height() * 1100) < 1100);
+}
+
+void TestFirstWindow::rememberedPlaceMustBeOnAScreen_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<bool>("fits");
+
+    const QRect fullHd(0, 0, 1920, 1040);
+    const QRect right(1920, 0, 1280, 1024);
+    QTest::newRow("inside the one screen") << QRect(100, 100, 1100, 760) << QList{fullHd} << true;
+    QTest::newRow("on the second screen, which is still there")
+        << QRect(2000, 100, 1000, 700) << QList{fullHd, right} << true;
+    QTest::newRow("on the second screen, unplugged since")
+        << QRect(2000, 100, 1000, 700) << QList{fullHd} << false;
+    QTest::newRow("across two screens, half on the first, title on it")
+        << QRect(1420, 100, 1000, 600) << QList{fullHd, right} << true;
+    QTest::newRow("half of it past the right edge is still in reach")
+        << QRect(1420, 100, 1000, 600) << QList{fullHd} << true;
+    QTest::newRow("most of it past the right edge")
+        << QRect(1520, 100, 1000, 600) << QList{fullHd} << false;
+    QTest::newRow("its title above the top edge")
+        << QRect(100, -10, 1000, 600) << QList{fullHd} << false;
+    QTest::newRow("its title below the panel at the foot")
+        << QRect(100, 1041, 1000, 600) << QList{fullHd} << false;
+    QTest::newRow("larger than the screen after the resolution was lowered")
+        << QRect(0, 0, 1920, 1040) << QList{QRect(0, 0, 1280, 720)} << false;
+    QTest::newRow("a screen left of the first, at negative x")
+        << QRect(-1200, 50, 1000, 700) << QList{QRect(-1280, 0, 1280, 1024), fullHd} << true;
+    QTest::newRow("far out, where the arithmetic must not overflow")
+        << QRect(99000, 99000, 99000, 99000) << QList{fullHd} << false;
+    QTest::newRow("no size") << QRect(100, 100, 0, 0) << QList{fullHd} << false;
+    QTest::newRow("no screen known") << QRect(100, 100, 1100, 760) << QList<QRect>{} << false;
+}
+
+void TestFirstWindow::rememberedPlaceMustBeOnAScreen()
+{
+    QFETCH(QRect, window);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(bool, fits);
+
+    QCOMPARE(fitsAScreen(window, screens), fits);
 }
 
 QTEST_GUILESS_MAIN(TestFirstWindow)

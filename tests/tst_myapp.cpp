@@ -1,5 +1,6 @@
-// The program's start through MyApp: its two loads, the first window, the remote configuration's
-// picture override and update check, and the update notice.
+// The program's start through MyApp: its two loads, the first window and the window as the last
+// run left it, the remote configuration's picture override and update check, and the update
+// notice.
 #include "appstate.h"
 #include "assetkeys.h"
 #include "buildsettings.h"
@@ -15,19 +16,28 @@
 #include "nextframe.h"
 #include "remoteconfig.h"
 #include "testsupport.h"
+#include "windowstore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -172,6 +182,62 @@ bool passFrame(QWidget *window)
     return passed;
 }
 
+// What stands where the window's file goes.
+enum class Occupant { File, Folder, Fifo };
+
+QString windowFile()
+{
+    return MyApp::preferencesFolder() + QStringLiteral("/window.ini");
+}
+
+// Whatever the last case left in the window file's place.
+void removeWindowFile()
+{
+    if (QFileInfo(windowFile()).isDir())
+        QDir(windowFile()).removeRecursively();
+    else
+        QFile::remove(windowFile());
+}
+
+QByteArray windowFileBytes()
+{
+    QFile file(windowFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the root and waits for its window, up and shown as the user first sees it.
+QMainWindow *shownWindow(Root &root)
+{
+    if (!root.ok)
+        return nullptr;
+    root.run();
+    const bool shown =
+        QTest::qWaitFor([&] { return root.app->window() && root.app->window()->isVisible(); });
+    return shown ? root.app->window() : nullptr;
+}
+
+// Ctrl+S where the keyboard is, once the forecast shows, and the save dialog that it opens.
+QFileDialog *openSaveDialog(const Root &root)
+{
+    if (!QTest::qWaitFor(
+            [&] { return root.showsPicture() && root.forecastView()->hasShownPicture(); }) ||
+        !QTest::qWaitForWindowActive(root.app->window()))
+        return nullptr;
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : root.app->window(), Qt::Key_S, Qt::ControlModifier);
+    QFileDialog *dialog = nullptr;
+    const bool open =
+        QTest::qWaitFor([&] { return (dialog = root.app->window()->findChild<QFileDialog *>()); });
+    return open ? dialog : nullptr;
+}
+
+// Where the first-run rule puts the window on its screen.
+QRect firstPlace(const QMainWindow &window)
+{
+    return firstWindowGeometry(window.screen()->availableGeometry(), QSize(1100, 760),
+                               MyHomePage::minimumSize);
+}
+
 QStringList newUrlLines(const DebugCapture &log)
 {
     return log.messages().filter(QRegularExpression(QStringLiteral("^New URL")));
@@ -186,9 +252,16 @@ class TestMyApp final : public QObject
 private slots:
     // The saved location is read from Qt's test folder, never the user's.
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Each case starts as a first run, and leaves no window file to the next.
+    void init() { removeWindowFile(); }
+    void cleanup() { removeWindowFile(); }
 
     void startsOnceWithItsTwoLoads();
     void firstWindowFitsItsScreen();
+    void windowComesBackAsItWasLeft_data();
+    void windowComesBackAsItWasLeft();
+    void unusableWindowFileOpensAsAFirstWindow_data();
+    void unusableWindowFileOpensAsAFirstWindow();
     void configurationFailureGivesAnEmptyOne_data();
     void configurationFailureGivesAnEmptyOne();
     void overrideRule_data();
@@ -262,6 +335,166 @@ void TestMyApp::firstWindowFitsItsScreen()
     QVERIFY(available.contains(window->frameGeometry()));
     const QToolButton *button = root.app->homePage()->state().menuButton();
     QVERIFY(available.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
+}
+
+void TestMyApp::windowComesBackAsItWasLeft_data()
+{
+    // Where the user left the window out of the maximised state, on the 800 x 600 offscreen
+    // screen, and whether it was maximised.
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<bool>("maximized");
+
+    QTest::newRow("moved and made smaller") << QRect(40, 30, 640, 480) << false;
+    QTest::newRow("maximised, its place out of it kept too") << QRect(60, 50, 500, 400) << true;
+}
+
+void TestMyApp::windowComesBackAsItWasLeft()
+{
+    QFETCH(QRect, place);
+    QFETCH(bool, maximized);
+
+    QTemporaryDir saves;
+    QVERIFY(saves.isValid());
+    const QString picturePath = saves.filePath(QStringLiteral("прогноз.png"));
+    {
+        Root root(QByteArray("{}"));
+        DebugCapture log;
+        QMainWindow *window = shownWindow(root);
+        QVERIFY(window);
+        QVERIFY(window->geometry() != place);
+        window->setGeometry(place);
+        QTRY_COMPARE(window->geometry(), place);
+        // Written once the window rests, before any close.
+        QTRY_VERIFY(windowFileBytes().contains("width=" + QByteArray::number(place.width())));
+        if (maximized) {
+            window->showMaximized();
+            QTRY_VERIFY(window->isMaximized());
+            QCOMPARE(window->normalGeometry(), place);
+        }
+
+        QFileDialog *dialog = openSaveDialog(root);
+        QVERIFY(dialog);
+        dialog->selectFile(picturePath);
+        QPushButton *saveButton = nullptr;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Сохранить"))
+                saveButton = button;
+        }
+        QVERIFY(saveButton);
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        QTRY_VERIFY(QFileInfo::exists(picturePath));
+        QVERIFY(window->close());
+        QVERIFY(log.messages().filter(QStringLiteral("<!>")).isEmpty());
+    }
+
+    Root root(QByteArray("{}"));
+    DebugCapture log;
+    QMainWindow *window = shownWindow(root);
+    QVERIFY(window);
+    QTRY_COMPARE(window->isMaximized(), maximized);
+    QCOMPARE(window->normalGeometry(), place);
+    if (!maximized)
+        QCOMPARE(window->geometry(), place);
+    // The save dialog starts where the last picture went.
+    QFileDialog *dialog = openSaveDialog(root);
+    QVERIFY(dialog);
+    QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).absolutePath(),
+             QDir(saves.path()).absolutePath());
+    dialog->reject();
+    QVERIFY(log.messages().filter(QStringLiteral("<!>")).isEmpty());
+}
+
+void TestMyApp::unusableWindowFileOpensAsAFirstWindow_data()
+{
+    QTest::addColumn<Occupant>("occupant");
+    QTest::addColumn<QByteArray>("contents");
+    // The one line that says why, its %1 the file's path; none for a place merely off the
+    // screens, which is no fault of the file.
+    QTest::addColumn<QString>("line");
+
+    const auto placed = [](QByteArray place) {
+        return "[General]\n" + place.replace(' ', '\n') + "\nmaximized=false\n";
+    };
+    const QString cannotUse = QStringLiteral("<!> Cannot use the window's place from %1: ");
+    const QString cannotRead = QStringLiteral("<!> Cannot read the window's place from %1: ");
+    const QString notANumber =
+        cannotUse + "its place or size is not a number of pixels on a screen";
+
+    QTest::newRow("on a screen unplugged since")
+        << Occupant::File << placed("left=2000 top=100 width=600 height=400") << QString();
+    QTest::newRow("most of it past the right edge")
+        << Occupant::File << placed("left=520 top=100 width=600 height=400") << QString();
+    QTest::newRow("its title above the screen")
+        << Occupant::File << placed("left=100 top=-50 width=600 height=400") << QString();
+    QTest::newRow("larger than the screen is now")
+        << Occupant::File << placed("left=0 top=0 width=1600 height=1200") << QString();
+    QTest::newRow("a width that is no number")
+        << Occupant::File << placed("left=0 top=0 width=wide height=400") << notANumber;
+    QTest::newRow("a negative height")
+        << Occupant::File << placed("left=0 top=0 width=600 height=-400") << notANumber;
+    QTest::newRow("a place far beyond any screen")
+        << Occupant::File << placed("left=2147483647 top=0 width=600 height=400") << notANumber;
+    QTest::newRow("a place without a size") << Occupant::File << placed("left=10 top=10")
+                                            << cannotUse + "its place or size is incomplete";
+    QTest::newRow("maximised neither true nor false")
+        << Occupant::File << QByteArray("[General]\nmaximized=yes\n")
+        << cannotUse + "its maximised state is neither true nor false";
+    QTest::newRow("one byte past 16 KiB")
+        << Occupant::File
+        << placed("left=40 top=30 width=640 height=480").leftJustified(windowFileLimit + 1, ';')
+        << cannotRead + "it holds more than 16384 bytes";
+    QTest::newRow("a folder in its place")
+        << Occupant::Folder << QByteArray() << cannotRead + "it is a folder, not a file";
+    QTest::newRow("a FIFO in its place, refused without waiting for a writer")
+        << Occupant::Fifo << QByteArray() << cannotRead + "it is not a regular file";
+}
+
+void TestMyApp::unusableWindowFileOpensAsAFirstWindow()
+{
+    QFETCH(Occupant, occupant);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, line);
+
+    QVERIFY(QDir().mkpath(MyApp::preferencesFolder()));
+    switch (occupant) {
+    case Occupant::File: {
+        QFile file(windowFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(contents), contents.size());
+        break;
+    }
+    case Occupant::Folder:
+        QVERIFY(QDir().mkpath(windowFile()));
+        break;
+    case Occupant::Fifo:
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(windowFile()).constData(), 0600), 0);
+        break;
+#else
+        QSKIP("No FIFOs here");
+#endif
+    }
+
+    Root root(QByteArray("{}"));
+    DebugCapture log;
+    QMainWindow *window = shownWindow(root);
+    QVERIFY(window);
+    const QRect expected = firstPlace(*window);
+    QCOMPARE(window->size(), expected.size());
+    QCOMPARE(window->pos(), expected.topLeft());
+    const QStringList said = line.isEmpty() ? QStringList() : QStringList{line.arg(windowFile())};
+    QCOMPARE(log.messages().filter(QStringLiteral("<!>")), said);
+
+    // A file that is no file of ours is left alone, and says nothing more; one that is, is
+    // put right.
+    QVERIFY(window->close());
+    QCOMPARE(log.messages().filter(QStringLiteral("<!>")), said);
+    if (occupant == Occupant::Folder)
+        QVERIFY(QFileInfo(windowFile()).isDir());
+    else if (line.contains(QStringLiteral("Cannot read")))
+        QCOMPARE(QFileInfo(windowFile()).size(), contents.size());
+    else
+        QVERIFY(windowFileBytes().contains("width=" + QByteArray::number(expected.width())));
 }
 
 void TestMyApp::configurationFailureGivesAnEmptyOne_data()

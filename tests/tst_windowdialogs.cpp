@@ -130,7 +130,11 @@ class TestWindowDialogs final : public QObject
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     // Every run starts with nothing saved.
-    void init() { QFile::remove(MyApp::preferencesFolder() + QStringLiteral("/location.ini")); }
+    void init()
+    {
+        QFile::remove(MyApp::preferencesFolder() + QStringLiteral("/location.ini"));
+        QFile::remove(MyApp::preferencesFolder() + QStringLiteral("/window.ini"));
+    }
 
     void listOpensAtTheTopWithTheKeyboardOnTheFirstCity();
     void keysChooseOrClose_data();
@@ -139,6 +143,8 @@ private slots:
     void typingFindsACity();
     void clickOnAPartlyShownRowChoosesIt_data();
     void clickOnAPartlyShownRowChoosesIt();
+    void menuShowsTheKeyboardWhenAKeyOpenedIt_data();
+    void menuShowsTheKeyboardWhenAKeyOpenedIt();
     void informationDialogsTakeTheKeyboard_data();
     void informationDialogsTakeTheKeyboard();
     void everyDialogFitsTheWindow_data();
@@ -331,24 +337,73 @@ void TestWindowDialogs::clickOnAPartlyShownRowChoosesIt()
     QTRY_COMPARE(program.saves(), QStringList{saveLine(cities.at(index))});
 }
 
+void TestWindowDialogs::menuShowsTheKeyboardWhenAKeyOpenedIt_data()
+{
+    // What opens the menu: the keys pressed, or a click on the menu button for none.
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("F10, the first key of the session") << QList<int>{Qt::Key_F10} << true;
+    QTest::newRow("the Menu key, the first of the session") << QList<int>{Qt::Key_Menu} << true;
+    QTest::newRow("F10 after a Tab") << QList<int>{Qt::Key_Tab, Qt::Key_F10} << true;
+    QTest::newRow("a click on the menu button marks nothing") << QList<int>{} << false;
+}
+
+void TestWindowDialogs::menuShowsTheKeyboardWhenAKeyOpenedIt()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, shown);
+
+    Program program;
+    QVERIFY(program.settle());
+    for (const int key : keys)
+        pressKey(Qt::Key(key));
+    if (keys.isEmpty()) {
+        QTest::mouseClick(program.app->homePage()->state().menuButton(), Qt::LeftButton);
+        // Away from the commands, so that no hover tints one.
+        QTest::mouseMove(program.app->window(), QPoint(1, 1));
+    }
+    MainMenu *menu = program.dialog<MainMenu>();
+    QVERIFY(menu);
+    const QList<MenuLabel *> commands = menu->commands();
+    QCOMPARE(QApplication::focusWidget(), commands.constFirst());
+
+    // The first command against the second, where neither has text: a wash on the first alone
+    // marks the keyboard.
+    const QImage first = commands.at(0)->grab().toImage();
+    const QImage second = commands.at(1)->grab().toImage();
+    QCOMPARE(first.size(), second.size());
+    const QPoint blank(first.width() - 3, first.height() / 2);
+    QCOMPARE(first.pixel(blank) != second.pixel(blank), shown);
+}
+
 void TestWindowDialogs::informationDialogsTakeTheKeyboard_data()
 {
-    // The menu's command, by how many Downs from the first; the widget that gets the keyboard.
+    // The menu's command, by how many Downs from the first; the widget that gets the keyboard;
+    // the window's size.
     QTest::addColumn<int>("downs");
     QTest::addColumn<QString>("focused");
+    QTest::addColumn<QSize>("window");
 
-    QTest::newRow("legend: its zoomable view") << 1 << "legend";
-    QTest::newRow("gestures help: its OK") << 3 << "help";
-    QTest::newRow("About box: its OK") << 4 << "about";
+    for (const QSize window : {QSize(1100, 760), MyHomePage::minimumSize}) {
+        const QByteArray size =
+            QByteArray::number(window.width()) + 'x' + QByteArray::number(window.height()) + ": ";
+        QTest::newRow(size + "legend: its zoomable view") << 1 << "legend" << window;
+        QTest::newRow(size + "gestures help: its OK, in view") << 3 << "help" << window;
+        QTest::newRow(size + "About box: its OK, in view") << 4 << "about" << window;
+    }
 }
 
 void TestWindowDialogs::informationDialogsTakeTheKeyboard()
 {
     QFETCH(int, downs);
     QFETCH(QString, focused);
+    QFETCH(QSize, window);
 
     Program program;
     QVERIFY(program.settle());
+    program.app->window()->resize(window);
+    QTRY_COMPARE(program.app->window()->size(), window);
     pressKey(Qt::Key_F10);
     MainMenu *menu = program.dialog<MainMenu>();
     QVERIFY(menu);
@@ -370,6 +425,11 @@ void TestWindowDialogs::informationDialogsTakeTheKeyboard()
     }
     QVERIFY(expected);
     QCOMPARE(QApplication::focusWidget(), expected);
+    // All of it where the user sees it, not below the fold of a dialog taller than the window.
+    DialogHost *host = program.frame()->dialogHost();
+    const QWidget *shown = host->scrollArea() ? host->scrollArea()->viewport() : host->card();
+    const QRect room(shown->mapTo(host, QPoint()), shown->size());
+    QVERIFY(room.contains(QRect(expected->mapTo(host, QPoint()), expected->size())));
     pressKey(Qt::Key_Escape);
     QVERIFY(!program.frame()->dialog());
 }

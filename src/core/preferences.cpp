@@ -7,7 +7,6 @@
 #include "wholefile.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -93,13 +92,7 @@ PreferencesStore *Preferences::open()
     if (opened)
         return store;
     opened = true;
-    RegularFileReading reading;
-    if (const QFileInfo folderInfo(folder); folderInfo.exists() && !folderInfo.isDir()) {
-        reading.outcome = RegularFileReading::Outcome::Refused;
-        reading.problem = QStringLiteral("its folder's name is taken by a file");
-    } else {
-        reading = readRegularFile(path, preferencesFileLimit);
-    }
+    const RegularFileReading reading = readRegularFileIn(folder, path, preferencesFileLimit);
     if (reading.outcome == RegularFileReading::Outcome::Refused) {
         // The program goes on with the location it has, and saves nothing this run.
         debugPrintEx(QStringLiteral("<!> Cannot read the location from ") + loggedValue(path) +

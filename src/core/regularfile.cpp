@@ -69,3 +69,10 @@ RegularFileReading readRegularFile(const QString &path, qint64 limit)
         return refused(tooLarge(limit));
     return {RegularFileReading::Outcome::Read, std::move(bytes), {}};
 }
+
+RegularFileReading readRegularFileIn(const QString &folder, const QString &path, qint64 limit)
+{
+    if (const QFileInfo folderInfo(folder); folderInfo.exists() && !folderInfo.isDir())
+        return refused(QStringLiteral("its folder's name is taken by a file"));
+    return readRegularFile(path, limit);
+}

@@ -20,3 +20,6 @@ struct RegularFileReading
 // refused before a byte of it is read: a folder, a FIFO (which would hold the thread until
 // something wrote to it), a device, a socket, a larger file. Never blocks.
 RegularFileReading readRegularFile(const QString &path, qint64 limit);
+
+// The same for a file in folder, refused as well when the folder's name is taken by a file.
+RegularFileReading readRegularFileIn(const QString &folder, const QString &path, qint64 limit);

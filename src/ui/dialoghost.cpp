@@ -148,6 +148,9 @@ void DialogHost::open(QWidget *content, const DialogOptions &newOptions)
     card->show();
     layOutCard();
     firstFocusable()->setFocus(Qt::OtherFocusReason);
+    // A content taller than the window may start with its button, which has the keyboard,
+    // below the fold.
+    revealFocus();
     emit opened(content);
 }
 
@@ -248,6 +251,7 @@ bool DialogHost::focusNextPrevChild(bool next)
         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
         if (cardWidget->isAncestorOf(candidate) && takesTabFocus(candidate)) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            revealFocus();
             return true;
         }
     } while (candidate != start);
@@ -289,6 +293,15 @@ void DialogHost::layOutCard()
     QRect geometry(QPoint(), size);
     geometry.moveCenter(rect().center());
     cardWidget->setGeometry(geometry);
+    // A smaller window must not hide what has the keyboard.
+    revealFocus();
+}
+
+void DialogHost::revealFocus()
+{
+    QWidget *focus = window()->focusWidget();
+    if (scroller && contentWidget && focus && contentWidget->isAncestorOf(focus))
+        scroller->ensureWidgetVisible(focus);
 }
 
 QWidget *DialogHost::firstFocusable() const

@@ -88,6 +88,8 @@ protected:
 private:
     void layOutCard();
     QWidget *firstFocusable() const;
+    // Scrolls the content so that the widget with the keyboard is in view.
+    void revealFocus();
     bool onBarrier(QPointF position) const;
 
     QPointer<QWidget> cardWidget;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QStandardPaths>
@@ -55,6 +56,12 @@ QString ForecastCommands::picturesFolder()
     return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
 }
 
+QString ForecastCommands::saveFolder() const
+{
+    return !lastSaveFolder.isEmpty() && QDir(lastSaveFolder).exists() ? lastSaveFolder
+                                                                      : picturesFolder();
+}
+
 void ForecastCommands::updateEnabled()
 {
     const bool shown = view && view->hasShownPicture();
@@ -81,7 +88,13 @@ void ForecastCommands::saveForecast()
         return;
     const QString name =
         forecastFileName(appState.location().cityName, appState.forecastAddress().forecastDate);
-    savePictureAs(page.window(), picture, QDir(picturesFolder()).filePath(name));
+    savePictureAs(page.window(), picture, QDir(saveFolder()).filePath(name),
+                  [self = QPointer<ForecastCommands>(this)](const QString &path) {
+                      if (!self)
+                          return;
+                      self->lastSaveFolder = QFileInfo(path).absolutePath();
+                      emit self->pictureSaved(self->lastSaveFolder);
+                  });
 }
 
 void ForecastCommands::showMenu(QPoint position)

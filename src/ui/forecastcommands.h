@@ -31,8 +31,15 @@ public:
     // Triggered by F5, Ctrl+R and the menu; the page refreshes.
     QAction *reloadAction() const { return reload; }
 
-    // Where the save dialog starts: the user's pictures folder, or the home folder without one.
+    // Where the save dialog starts: the folder of the last save while it is there, else the
+    // user's pictures folder, or the home folder without one.
+    QString saveFolder() const;
+    void setSaveFolder(const QString &folder) { lastSaveFolder = folder; }
     static QString picturesFolder();
+
+signals:
+    // A picture was written into folder.
+    void pictureSaved(const QString &folder);
 
 private:
     void copyForecast();
@@ -47,4 +54,5 @@ private:
     QAction *save;
     QAction *reload;
     QMenu *menu;
+    QString lastSaveFolder;
 };

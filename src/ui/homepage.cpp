@@ -218,7 +218,11 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     connect(commands->reloadAction(), &QAction::triggered, this, &MyHomePageState::reload);
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
         auto *shortcut = new QShortcut(keys, &page);
-        connect(shortcut, &QShortcut::activated, this, [this] { menuMain(*frame); });
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            // Opened from the keyboard, the menu shows where the keyboard is, as after a Tab.
+            this->page.window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            menuMain(*frame);
+        });
     }
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), &page);
     connect(help, &QShortcut::activated, this, &MyHomePageState::showInfo);

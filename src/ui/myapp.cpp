@@ -8,6 +8,7 @@
 #include "catalogue.h"
 #include "firstframehold.h"
 #include "firstwindow.h"
+#include "forecastcommands.h"
 #include "global.h"
 #include "homepage.h"
 #include "imagecache.h"
@@ -15,6 +16,7 @@
 #include "pageframe.h"
 #include "preferences.h"
 #include "theme.h"
+#include "windowmemory.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -32,6 +34,7 @@ MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, Service
     , images(images)
     , settings(std::move(settings))
     , preferences(std::make_unique<Preferences>(preferencesFolder()))
+    , windowMemory(std::make_unique<WindowMemory>(preferencesFolder()))
 {
     // The notice goes to whichever frame the page has registered when it is due; no frame, no
     // notice.
@@ -73,16 +76,19 @@ void MyApp::build()
     mainWindow->setWindowIcon(QIcon(assetPath(assetkeys::appPicture)));
     // The size the page is laid out for, smaller on a screen that has no room for it.
     const QScreen *screen = mainWindow->screen();
-    const QRect geometry = firstWindowGeometry(screen ? screen->availableGeometry() : QRect(),
-                                               QSize(1100, 760), MyHomePage::minimumSize);
-    mainWindow->resize(geometry.size());
-    mainWindow->move(geometry.topLeft());
+    windowMemory->restore(*mainWindow,
+                          firstWindowGeometry(screen ? screen->availableGeometry() : QRect(),
+                                              QSize(1100, 760), MyHomePage::minimumSize));
     firstframehold::attach(mainWindow.get());
     HomePageDependencies dependencies{http, state, images, settings};
     dependencies.scaffoldKey = &scaffoldKey;
     dependencies.preferences = preferences.get();
     page = new MyHomePage(title(), std::move(dependencies), mainWindow.get());
     mainWindow->setCentralWidget(page);
+    ForecastCommands *commands = page->state().forecastCommands();
+    commands->setSaveFolder(windowMemory->saveFolder());
+    connect(commands, &ForecastCommands::pictureSaved, windowMemory.get(),
+            &WindowMemory::rememberSaveFolder);
     page->state().initState();
 }
 

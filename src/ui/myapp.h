@@ -15,6 +15,7 @@ class MyHomePage;
 class MyHttpOverrides;
 class Preferences;
 class QMainWindow;
+class WindowMemory;
 
 // The root of the program: title, theme, locale, the two loads at start and
 // the window with its only page. Built once per run.
@@ -35,7 +36,7 @@ public:
     MyHomePage *homePage() const { return page; }
 
     static QString title() { return QStringLiteral("Прогноз погоды"); }
-    // The user's own folder for the saved location.
+    // The user's own folder for the saved location and the window's file.
     static QString preferencesFolder();
 
 private:
@@ -50,6 +51,8 @@ private:
     std::unique_ptr<RemoteConfig> remoteConfig;
     // Outlives the page, which hands it requests until it goes.
     std::unique_ptr<Preferences> preferences;
+    // Outlives the window, which it follows until it goes.
+    std::unique_ptr<WindowMemory> windowMemory;
     std::unique_ptr<QMainWindow> mainWindow;
     MyHomePage *page = nullptr;
     bool built = false;

@@ -29,11 +29,14 @@ QString reasonOf(WholeFileWriting::Failure failure)
 
 // The file is the user's own, chosen a moment ago: a save that fails says so, and why, where
 // the user looks, not only in the log.
-void write(QWidget *window, const QImage &picture, const QString &path)
+void write(QWidget *window, const QImage &picture, const QString &path,
+           const std::function<void(const QString &path)> &written)
 {
     const WholeFileWriting writing = writePng(picture, path);
-    if (writing.written())
+    if (writing.written()) {
+        written(path);
         return;
+    }
     auto *message = new QMessageBox(QMessageBox::Warning, QStringLiteral("Сохранить прогноз"),
                                     QStringLiteral("Прогноз не сохранён в файл «%1»: %2.")
                                         .arg(QFileInfo(path).fileName(), reasonOf(writing.failure)),
@@ -45,7 +48,8 @@ void write(QWidget *window, const QImage &picture, const QString &path)
 
 // The file dialog's own question blocks in a loop of its own, and in English: this one is
 // asked here, in Russian, without blocking.
-void confirmReplacing(QWidget *window, const QImage &picture, const QString &path)
+void confirmReplacing(QWidget *window, const QImage &picture, const QString &path,
+                      std::function<void(const QString &path)> written)
 {
     auto *question = new QMessageBox(
         QMessageBox::Warning, QStringLiteral("Сохранить прогноз"),
@@ -55,17 +59,19 @@ void confirmReplacing(QWidget *window, const QImage &picture, const QString &pat
     QPushButton *replace = question->addButton(QStringLiteral("Заменить"), QMessageBox::AcceptRole);
     question->setDefaultButton(
         question->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
-    QObject::connect(question, &QMessageBox::buttonClicked, window,
-                     [window, picture, path, replace](QAbstractButton *clicked) {
-                         if (clicked == replace)
-                             write(window, picture, path);
-                     });
+    QObject::connect(
+        question, &QMessageBox::buttonClicked, window,
+        [window, picture, path, replace, written = std::move(written)](QAbstractButton *clicked) {
+            if (clicked == replace)
+                write(window, picture, path, written);
+        });
     question->open();
 }
 
 } // namespace
 
-void savePictureAs(QWidget *window, const QImage &picture, const QString &proposedPath)
+void savePictureAs(QWidget *window, const QImage &picture, const QString &proposedPath,
+                   std::function<void(const QString &path)> written)
 {
     auto *dialog = new QFileDialog(window, QStringLiteral("Сохранить прогноз"),
                                    QFileInfo(proposedPath).absolutePath(),
@@ -83,11 +89,11 @@ void savePictureAs(QWidget *window, const QImage &picture, const QString &propos
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Сохранить"));
     dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
     QObject::connect(dialog, &QFileDialog::fileSelected, window,
-                     [window, picture](const QString &path) {
+                     [window, picture, written = std::move(written)](const QString &path) {
                          if (QFileInfo::exists(path))
-                             confirmReplacing(window, picture, path);
+                             confirmReplacing(window, picture, path, written);
                          else
-                             write(window, picture, path);
+                             write(window, picture, path, written);
                      });
     dialog->open();
 }
