@@ -22,9 +22,11 @@ struct HomeFixture
     // A fixed start, so the clock's readings are the same in every run.
     static constexpr qint64 startMicros = Q_INT64_C(1797458970000000);
 
-    // A service address given replaces the fake's, for a service run elsewhere.
+    // A service address given replaces the fake's, for a service run elsewhere; time limits
+    // given replace the client's, for a stalled answer that fails within a test.
     explicit HomeFixture(QSize size = QSize(1100, 760), bool configPresent = true,
-                         const QString &serviceBaseUrl = {})
+                         const QString &serviceBaseUrl = {}, const HttpTimeLimits &times = {})
+        : http({}, times)
     {
         ok = fake.listen();
         const QString baseUrl = serviceBaseUrl.isEmpty() ? fake.baseUrl() : serviceBaseUrl;

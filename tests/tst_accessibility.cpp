@@ -2,6 +2,7 @@
 // picture's keys, the Tab order, Esc in every dialog, colour contrast and the error mark's text.
 #include "accessibleroles.h"
 #include "catalogue.h"
+#include "deeppng.h"
 #include "forecastview.h"
 #include "homefixture.h"
 #include "indicators.h"
@@ -13,7 +14,9 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QDateTime>
 #include <QLabel>
+#include <QTcpServer>
 #include <QToolButton>
 
 namespace {
@@ -65,7 +68,31 @@ QWidget *focused(const HomeFixture &home)
     return home.window.focusWidget();
 }
 
+// What the error mark says for a failure of the given reason; none: it names no reason.
+QString explanationOf(const QString &why)
+{
+    return why.isEmpty()
+               ? QStringLiteral(
+                     "Не удалось загрузить прогноз. Нажмите F5, чтобы попробовать снова.")
+               : QStringLiteral("Не удалось загрузить прогноз: %1. Нажмите F5, чтобы попробовать "
+                                "снова.")
+                     .arg(why);
+}
+
+// How a retrieval of errorMarkSaysWhy fails.
+enum class Failure {
+    Refused,
+    PageNotText,
+    Picture500,
+    PictureStalls,
+    NotAPicture,
+    PictureOverBodyCap,
+    PictureOverDecodedLimit,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Failure)
 
 class TestAccessibility final : public QObject
 {
@@ -85,6 +112,10 @@ private slots:
     void disabledTextLooksDisabled();
     void windowKeepsRoomForEverything();
     void errorMarkExplainsItself();
+    void errorMarkSaysWhy_data();
+    void errorMarkSaysWhy();
+    void forecastAgeIsInTheTooltips_data();
+    void forecastAgeIsInTheTooltips();
 };
 
 void TestAccessibility::everyControlIsNamed_data()
@@ -329,8 +360,8 @@ void TestAccessibility::errorMarkExplainsItself()
     HomeFixture home;
     QVERIFY(home.settleShowing(ForecastView::Shown::ErrorMark));
 
-    const QString explanation =
-        QStringLiteral("Не удалось загрузить прогноз. Нажмите F5, чтобы попробовать снова.");
+    // The first page answered 500: there is no earlier forecast to show instead.
+    const QString explanation = explanationOf(QStringLiteral("сервер ответил кодом 500"));
     QAccessibleInterface *mark =
         find(walk(&home.window), QAccessible::Graphic, QStringLiteral("Ошибка"));
     QVERIFY(mark);
@@ -341,6 +372,156 @@ void TestAccessibility::errorMarkExplainsItself()
     QCOMPARE(widget->toolTip(), explanation);
     const QPoint centre = widget->mapTo(&home.window, widget->rect().center());
     QCOMPARE(home.window.childAt(centre), widget);
+}
+
+void TestAccessibility::errorMarkSaysWhy_data()
+{
+    QTest::addColumn<Failure>("failure");
+    // The reason the mark gives; empty: none, only that the forecast could not be loaded.
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("a refused connection is no connection")
+        << Failure::Refused << QStringLiteral("нет связи с сервером");
+    QTest::newRow("a page that is not text in its charset names no reason")
+        << Failure::PageNotText << QString();
+    QTest::newRow("a picture answered 500 gives the status")
+        << Failure::Picture500 << QStringLiteral("сервер ответил кодом 500");
+    QTest::newRow("a picture that never comes is no answer in time")
+        << Failure::PictureStalls << QStringLiteral("сервер не ответил вовремя");
+    QTest::newRow("a captive portal's page is not a picture")
+        << Failure::NotAPicture << QStringLiteral("сервер прислал не картинку");
+    QTest::newRow("a body past the picture's cap is too large")
+        << Failure::PictureOverBodyCap << QStringLiteral("ответ сервера слишком велик");
+    QTest::newRow("a small PNG that decodes past the limit is too large")
+        << Failure::PictureOverDecodedLimit << QStringLiteral("ответ сервера слишком велик");
+}
+
+void TestAccessibility::errorMarkSaysWhy()
+{
+    QFETCH(Failure, failure);
+    QFETCH(QString, why);
+
+    QString serviceBaseUrl;
+    if (failure == Failure::Refused) {
+        // A port that was free a moment ago and has nothing behind it now.
+        QTcpServer vacated;
+        QVERIFY(vacated.listen(QHostAddress::LocalHost));
+        serviceBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(vacated.serverPort());
+    }
+    // Only the stalled picture meets short limits: a busy machine must not fail the others.
+    const HttpTimeLimits times =
+        failure == Failure::PictureStalls
+            ? HttpTimeLimits{std::chrono::milliseconds(500), std::chrono::milliseconds(500)}
+            : HttpTimeLimits{};
+    HomeFixture home(QSize(1100, 760), true, serviceBaseUrl, times);
+    QVERIFY(home.ok);
+    FakeMeteoService::Fault page;
+    FakeMeteoService::Fault picture;
+    switch (failure) {
+    case Failure::Refused:
+        break;
+    case Failure::PageNotText:
+        page.contentType = "text/html; charset=utf-8";
+        page.body = QByteArray("<script language='javascript'>\xff\xfe");
+        break;
+    case Failure::Picture500:
+        picture.status = 500;
+        break;
+    case Failure::PictureStalls:
+        picture.hold = true;
+        break;
+    case Failure::NotAPicture:
+        picture.notPicture = true;
+        break;
+    case Failure::PictureOverBodyCap:
+        picture.bodyBytes = pictureBodyLimit + 1;
+        break;
+    case Failure::PictureOverDecodedLimit:
+        // 130 KB on the wire, 128 MiB decoded.
+        picture.body = deepBlankPng(QSize(4096, 4096));
+        break;
+    }
+    home.fake.setFault(FakeMeteoService::Resource::Page, page);
+    home.fake.setFault(FakeMeteoService::Resource::Picture, picture);
+    QVERIFY(home.settle());
+    QTRY_COMPARE_WITH_TIMEOUT(home.view()->shown(), ForecastView::Shown::ErrorMark, 10000);
+
+    const auto *mark = home.view()->findChild<ErrorMark *>();
+    QVERIFY(mark);
+    QCOMPARE(mark->toolTip(), explanationOf(why));
+    QCOMPARE(mark->accessibleDescription(), explanationOf(why));
+}
+
+void TestAccessibility::forecastAgeIsInTheTooltips_data()
+{
+    QTest::addColumn<QString>("stamp");
+    // The run as the tooltip names it; empty: the load time alone.
+    QTest::addColumn<QString>("run");
+
+    QTest::newRow("ten digits name the run in UTC")
+        << QStringLiteral("2026121718") << QStringLiteral("17.12.2026, 18 UTC");
+    QTest::newRow("eight digits give the load time alone")
+        << QStringLiteral("20261217") << QString();
+    QTest::newRow("ten digits of no real day give the load time alone")
+        << QStringLiteral("2026023106") << QString();
+    QTest::newRow("ten digits of hour 24 give the load time alone")
+        << QStringLiteral("2026121724") << QString();
+    QTest::newRow("no stamp gives the load time alone") << QString() << QString();
+}
+
+void TestAccessibility::forecastAgeIsInTheTooltips()
+{
+    QFETCH(QString, stamp);
+    QFETCH(QString, run);
+
+    HomeFixture home;
+    const QLabel *header = home.home().header();
+    // What the header and the picture say of the forecast loaded last.
+    const auto age = [&home](const QString &runText) {
+        const QString loaded = QDateTime::fromMSecsSinceEpoch(home.home().lastLoadMs)
+                                   .toLocalTime()
+                                   .toString(QStringLiteral("HH:mm"));
+        return runText.isEmpty()
+                   ? QStringLiteral("Загружен в ") + loaded
+                   : QStringLiteral("Прогноз модели от %1 · загружен в %2").arg(runText, loaded);
+    };
+    const auto says = [&](const QString &expected) {
+        return header->toolTip() == expected && header->accessibleDescription() == expected &&
+               home.view()->toolTip() == expected &&
+               home.view()->accessibleDescription() ==
+                   header->text() + QStringLiteral(". ") + expected;
+    };
+
+    // Nothing loaded yet, nothing to say.
+    FakeMeteoService::Fault held;
+    held.hold = true;
+    home.fake.setFault(FakeMeteoService::Resource::Page, held);
+    QVERIFY(home.settle());
+    QVERIFY(header->toolTip().isEmpty());
+    QVERIFY(home.view()->toolTip().isEmpty());
+
+    // The fake service's own run first, then the row's after a refresh.
+    home.fake.clearFaults();
+    home.fake.releaseHeld(FakeMeteoService::Resource::Page);
+    QTRY_VERIFY(home.view()->hasShownPicture());
+    QTRY_VERIFY2(says(age(QStringLiteral("16.12.2026, 06 UTC"))), qPrintable(header->toolTip()));
+    const qint64 firstLoad = home.home().lastLoadMs;
+    QVERIFY(firstLoad > 0);
+
+    home.fake.setStamp(stamp);
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_VERIFY(home.home().lastLoadMs > firstLoad && !home.view()->isPending());
+    QTRY_VERIFY2(says(age(run)), qPrintable(header->toolTip()));
+
+    // A refresh that fails, an hour later, leaves the age of the forecast that was there.
+    const QString before = header->toolTip();
+    home.nowMicros += Q_INT64_C(3600000000);
+    FakeMeteoService::Fault broken;
+    broken.status = 500;
+    home.fake.setFault(FakeMeteoService::Resource::Picture, broken);
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_COMPARE(home.view()->shown(), ForecastView::Shown::ErrorMark);
+    QCOMPARE(header->toolTip(), before);
 }
 
 QTEST_MAIN(TestAccessibility)

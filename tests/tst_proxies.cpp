@@ -73,6 +73,9 @@ void TestProxies::routes_data()
     const QStringList succeeds;
     const QString proxy = QStringLiteral("http://{proxy}");
     const QString asks = QStringLiteral("asks for credentials");
+    // How http-get names the kind of failure, which the window turns into words.
+    const QString credentialsKind = QStringLiteral("[ProxyCredentials]");
+    const QString refusedKind = QStringLiteral("[ProxyRefused]");
 
     QTest::newRow("http_proxy forwards an http target in absolute form")
         << QStringList{"http_proxy=" + proxy} << http << int(Plain) << forwarded << none
@@ -105,7 +108,7 @@ void TestProxies::routes_data()
         << succeeds;
     QTest::newRow("a proxy refusing the tunnel fails https naming the proxy")
         << QStringList{"http_proxy=" + proxy} << https << int(Only443) << tunnelled << none
-        << QStringList{"{proxy}"};
+        << QStringList{"{proxy}", refusedKind};
 
     QTest::newRow("credentials in http_proxy reach the proxy for http")
         << QStringList{"http_proxy=http://" + credentials + "{proxy}"} << http
@@ -115,16 +118,17 @@ void TestProxies::routes_data()
         << int(DemandsCredentials) << tunnelled << " [credentials of alice]" << succeeds;
     QTest::newRow("a proxy asking for credentials fails http naming it")
         << QStringList{"http_proxy=" + proxy} << http << int(DemandsCredentials) << forwarded
-        << " [no credentials]" << QStringList{"{proxy}", asks};
+        << " [no credentials]" << QStringList{"{proxy}", asks, credentialsKind};
     QTest::newRow("a proxy asking for credentials fails https naming it")
         << QStringList{"http_proxy=" + proxy} << https << int(DemandsCredentials) << tunnelled
-        << " [no credentials]" << QStringList{"{proxy}", asks};
+        << " [no credentials]" << QStringList{"{proxy}", asks, credentialsKind};
     QTest::newRow("a proxy refusing the credentials fails naming it")
         << QStringList{"http_proxy=http://alice:guess@{proxy}"} << http << int(DemandsCredentials)
-        << forwarded << " [wrong credentials of alice]" << QStringList{"{proxy}", asks};
+        << forwarded << " [wrong credentials of alice]"
+        << QStringList{"{proxy}", asks, credentialsKind};
     QTest::newRow("a proxy that is down fails the request, never going direct")
         << QStringList{"http_proxy=" + proxy} << http << int(Down) << direct << none
-        << QStringList{"{proxy}"};
+        << QStringList{"{proxy}", refusedKind};
 
     // libproxy takes a SOCKS5 proxy from http_proxy; it does not read all_proxy.
     const QString socks = QStringLiteral("http_proxy=socks5://");
@@ -140,7 +144,7 @@ void TestProxies::routes_data()
     QTest::newRow("a SOCKS5 proxy asking for credentials fails naming it")
         << QStringList{socks + "{proxy}"} << http << int(Socks | DemandsCredentials)
         << "SOCKS5 greeting without the username/password method"
-        << " [no credentials]" << QStringList{"{proxy}", asks};
+        << " [no credentials]" << QStringList{"{proxy}", asks, credentialsKind};
 }
 
 void TestProxies::routes()

@@ -72,7 +72,7 @@ void HttpClient::get(const QUrl &url, QObject *context,
             url.isValid() ? QStringLiteral("No host specified in URI %1").arg(url.toString())
                           : QStringLiteral("Invalid URL: %1").arg(url.errorString());
         QTimer::singleShot(0, context, [done = std::move(done), reason] {
-            done(HttpResult{true, reason, 0, {}, {}});
+            done(HttpResult{true, reason, 0, {}, {}, FailureReason::Kind::Other});
         });
         return;
     }

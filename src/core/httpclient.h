@@ -3,6 +3,8 @@
 // connections they share; and a body's decoding by its charset.
 #pragma once
 
+#include "failurereason.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -30,6 +32,8 @@ struct HttpResult
     int status = 0;
     QByteArray contentType;
     QByteArray body;
+    // What a failure comes to for the user.
+    FailureReason::Kind failureKind = FailureReason::Kind::Other;
 };
 
 // The most a body may hold before the request fails as unreadable. The

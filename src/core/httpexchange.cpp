@@ -72,17 +72,22 @@ HttpExchange::HttpExchange(const QUrl &url, Settings settings, QObject *context,
         timer->setSingleShot(true);
     connect(&silenceTimer, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("Nothing came from the server for %1 seconds")
-                 .arg(double(this->settings.silence.count()) / 1000.0));
+                 .arg(double(this->settings.silence.count()) / 1000.0),
+             FailureReason::Kind::NoAnswerInTime);
     });
-    connect(&headTimer, &QTimer::timeout, this,
-            [this] { fail(QStringLiteral("The answer's headers did not come in time")); });
-    connect(&deadlineTimer, &QTimer::timeout, this,
-            [this] { fail(QStringLiteral("The answer did not come in time")); });
+    connect(&headTimer, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("The answer's headers did not come in time"),
+             FailureReason::Kind::NoAnswerInTime);
+    });
+    connect(&deadlineTimer, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("The answer did not come in time"),
+             FailureReason::Kind::NoAnswerInTime);
+    });
     if (this->settings.deadline.count() > 0)
         deadlineTimer.start(this->settings.deadline);
     if (this->settings.budget) {
         this->settings.budget->enter(this, this->settings.retrieval, [this] {
-            fail(QString::fromLatin1(gaveWayToNewerRetrieval));
+            fail(QString::fromLatin1(gaveWayToNewerRetrieval), FailureReason::Kind::Other);
         });
     }
     // Later, like every other outcome, so callers see one order.
@@ -100,13 +105,14 @@ void HttpExchange::connectTo(const QUrl &target, bool mayReuse)
     url = target;
     const QString scheme = url.scheme().toLower();
     if (!isWebScheme(scheme)) {
-        fail(QStringLiteral("Protocol \"%1\" is unknown").arg(scheme));
+        fail(QStringLiteral("Protocol \"%1\" is unknown").arg(scheme), FailureReason::Kind::Other);
         return;
     }
     const std::optional<ProxyRoute> found = proxyRouteFor(url);
     if (!found) {
         fail(QStringLiteral("No proxy that the system's settings name can carry %1")
-                 .arg(url.toDisplayString(QUrl::RemoveUserInfo)));
+                 .arg(url.toDisplayString(QUrl::RemoveUserInfo)),
+             FailureReason::Kind::ProxyRefused);
         return;
     }
     route = *found;
@@ -152,18 +158,21 @@ void HttpExchange::connectionMade(QTcpSocket *made)
 void HttpExchange::connectionFailed(QAbstractSocket::SocketError error, const QString &reason)
 {
     if (error == QAbstractSocket::ProxyAuthenticationRequiredError) {
-        fail(proxyAsksForCredentials());
+        fail(proxyAsksForCredentials(), FailureReason::Kind::ProxyCredentials);
         return;
     }
+    // Whatever went wrong on the way to a proxy, or behind it, the proxy is where the user looks.
     switch (route.way) {
     case ProxyRoute::Way::Direct:
-        fail(reason);
+        fail(reason, failureKindOf(error));
         break;
     case ProxyRoute::Way::Forwarded:
-        fail(QStringLiteral("The proxy %1 cannot be reached: %2").arg(route.proxyName(), reason));
+        fail(QStringLiteral("The proxy %1 cannot be reached: %2").arg(route.proxyName(), reason),
+             FailureReason::Kind::ProxyRefused);
         break;
     case ProxyRoute::Way::Tunnelled:
-        fail(QStringLiteral("Through the proxy %1: %2").arg(route.proxyName(), reason));
+        fail(QStringLiteral("Through the proxy %1: %2").arg(route.proxyName(), reason),
+             FailureReason::Kind::ProxyRefused);
         break;
     }
 }
@@ -212,13 +221,13 @@ void HttpExchange::readAnswer()
         const QByteArray piece = socket->read(readPiece);
         const HttpResponseReader::State state = reader->feed(piece);
         if (state == HttpResponseReader::State::Failed) {
-            fail(reader->error());
+            fail(reader->error(), reader->failureKind());
             return;
         }
         if (!hadHead && reader->headComplete()) {
             headTimer.stop();
             if (route.way == ProxyRoute::Way::Forwarded && reader->status() == 407) {
-                fail(proxyAsksForCredentials());
+                fail(proxyAsksForCredentials(), FailureReason::Kind::ProxyCredentials);
                 return;
             }
             if (followRedirect())
@@ -243,7 +252,7 @@ void HttpExchange::connectionClosed()
         complete();
         return;
     }
-    fail(reader->error());
+    fail(reader->error(), reader->failureKind());
 }
 
 void HttpExchange::socketFailed()
@@ -255,7 +264,7 @@ void HttpExchange::socketFailed()
         return;
     }
     if (!retriedAfterStaleConnection())
-        fail(socket->errorString());
+        fail(socket->errorString(), failureKindOf(socket->error()));
 }
 
 bool HttpExchange::retriedAfterStaleConnection()

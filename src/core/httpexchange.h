@@ -78,7 +78,10 @@ private:
     void heard();
     void dropConnection();
     void finish(HttpResult result);
-    void fail(const QString &reason) { finish(HttpResult{true, reason, 0, {}, {}}); }
+    void fail(const QString &reason, FailureReason::Kind kind)
+    {
+        finish(HttpResult{true, reason, 0, {}, {}, kind});
+    }
 
     const Settings settings;
     std::function<void(const HttpResult &)> done;

@@ -137,6 +137,7 @@ HttpResponseReader::State HttpResponseReader::closed()
         return current;
     if (step == Step::BodyToClose)
         return finishBody();
+    closedEarly = true;
     if (nothingYet())
         return fail(QStringLiteral("The server closed the connection without answering"));
     return fail(QStringLiteral("The connection closed before the answer was complete"));
@@ -358,6 +359,13 @@ HttpResponseReader::State HttpResponseReader::fail(const QString &reason)
     searchedTo = 0;
     current = State::Failed;
     return current;
+}
+
+FailureReason::Kind HttpResponseReader::failureKind() const
+{
+    if (overCap)
+        return FailureReason::Kind::TooLarge;
+    return closedEarly ? FailureReason::Kind::NoConnection : FailureReason::Kind::Other;
 }
 
 HttpResponseReader::State HttpResponseReader::failTooLarge()

@@ -2,6 +2,8 @@
 // its body, and undoes a gzip or deflate coding of the body.
 #pragma once
 
+#include "failurereason.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -48,6 +50,9 @@ public:
     QString error() const { return failure; }
     // The answer was refused for passing the body cap.
     bool tooLarge() const { return overCap; }
+    // What the failure comes to for the user: a cap passed, a connection closed too early, or a
+    // malformed answer.
+    FailureReason::Kind failureKind() const;
     // Not a byte of an answer has come.
     bool nothingYet() const
     {
@@ -103,4 +108,5 @@ private:
     QByteArray body;
     QString failure;
     bool overCap = false;
+    bool closedEarly = false;
 };

@@ -35,12 +35,14 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
     QImageReader reader(&buffer, pictureFormatOf(bytes));
     const QSize size = reader.size();
     if (!size.isValid())
-        return {{}, QStringLiteral("The answer is not a picture")};
+        return {
+            {}, QStringLiteral("The answer is not a picture"), {FailureReason::Kind::NotPicture}};
     if (peakBytes(size, reader.imageFormat()) > pictureAllocationLimit)
         return {{},
                 QStringLiteral("The picture is too large: %1 x %2")
                     .arg(size.width())
-                    .arg(size.height())};
+                    .arg(size.height()),
+                {FailureReason::Kind::TooLarge}};
     // Pixels that fit are decoded or converted into rather than allocated afresh: a new picture
     // of a megabyte and a half costs hundreds of fresh pages, each a fault into the kernel.
     const bool fits = recycled.size() == size && recycled.isDetached();
@@ -53,7 +55,8 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
         decoded = reader.read();
     }
     if (decoded.isNull())
-        return {{}, QStringLiteral("The answer is not a picture")};
+        return {
+            {}, QStringLiteral("The answer is not a picture"), {FailureReason::Kind::NotPicture}};
     // Converted once here rather than at every stretched paint (the
     // service sends palette pictures).
     const QImage::Format ready =
@@ -146,8 +149,9 @@ void ImageCache::load(const Key &key)
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         // Failures arrive later like any other, never during resolve().
         QTimer::singleShot(0, this, [this, key] {
-            finish(key,
-                   PictureOutcome{{}, QStringLiteral("Not a web address: \"%1\"").arg(key.url)});
+            finish(key, PictureOutcome{{},
+                                       QStringLiteral("Not a web address: \"%1\"").arg(key.url),
+                                       {FailureReason::Kind::Other}});
         });
         return;
     }
@@ -155,12 +159,13 @@ void ImageCache::load(const Key &key)
         url, this,
         [this, key](const HttpResult &result) {
             if (result.failed) {
-                finish(key, PictureOutcome{{}, result.error});
+                finish(key, PictureOutcome{{}, result.error, {result.failureKind}});
                 return;
             }
             if (result.status != 200) {
-                finish(key,
-                       PictureOutcome{{}, QStringLiteral("HTTP status %1").arg(result.status)});
+                finish(key, PictureOutcome{{},
+                                           QStringLiteral("HTTP status %1").arg(result.status),
+                                           {FailureReason::Kind::ServerError, result.status}});
                 return;
             }
             finish(key, decodePicture(result.body, makeRoom()));

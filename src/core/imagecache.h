@@ -2,6 +2,8 @@
 // one load to its listeners, and the process-wide cache keyed by address and scale.
 #pragma once
 
+#include "failurereason.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -19,6 +21,8 @@ struct PictureOutcome
     QImage image;
     // Empty when the picture arrived.
     QString error;
+    // What the failure comes to for the user.
+    FailureReason reason{};
 
     bool failed() const { return image.isNull(); }
 };

@@ -69,6 +69,7 @@ void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutc
                              loggedValue(result.error));
                 outcome.failed = true;
                 outcome.error = result.error;
+                outcome.failureKind = result.failureKind;
                 done(outcome);
                 return;
             }

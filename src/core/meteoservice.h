@@ -3,6 +3,7 @@
 #pragma once
 
 #include "clock.h"
+#include "failurereason.h"
 
 #include <QString>
 #include <functional>
@@ -22,6 +23,8 @@ struct PageOutcome
     int status = 0;
     // Built after a page answered 200, empty after any other status.
     QString pictureUrl;
+    // What a failure comes to for the user.
+    FailureReason::Kind failureKind = FailureReason::Kind::Other;
 };
 
 // Plain replace-all of each placeholder in turn, values inserted unescaped.

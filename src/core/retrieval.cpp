@@ -6,6 +6,7 @@
 #include "imagecache.h"
 
 #include <QPointer>
+#include <optional>
 
 void Retrieval::finish(const RetrievalResult &result)
 {
@@ -35,7 +36,7 @@ ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, 
         [this, owner, &forecastPicture, &lastLoadMs, retrieval,
          number](const PageOutcome &outcome) {
             if (outcome.failed) {
-                retrieval->finish(RetrievalResult{{}, 0, outcome.error});
+                retrieval->finish(RetrievalResult{{}, 0, outcome.error, {outcome.failureKind, 0}});
                 return;
             }
             if (outcome.status == 200) {
@@ -45,14 +46,23 @@ ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, 
             debugPrintEx(QStringLiteral("-> getPage(forecast):  ") +
                          loggedValue(outcome.pictureUrl));
             const NetworkPictureRef resolved = forecastPicture;
+            // After a page that answered with an error, the previous picture that failed as well
+            // (or never was, before the first good page) is not news to the user: the server's
+            // answer is.
+            const std::optional<FailureReason> pageAnswer =
+                outcome.status == 200 ? std::nullopt
+                                      : std::optional(FailureReason{
+                                            FailureReason::Kind::ServerError, outcome.status});
             // The cache outlives the owner: a late picture must find it gone.
             const QPointer<QObject> alive(owner);
             images.resolve(resolved->url(), resolved->scale(), number)
-                ->addListener([alive, retrieval, resolved](const PictureOutcome &picture) {
+                ->addListener([alive, retrieval, resolved,
+                               pageAnswer](const PictureOutcome &picture) {
                     if (!alive)
                         return;
                     if (picture.failed()) {
-                        retrieval->finish(RetrievalResult{{}, 0, picture.error});
+                        retrieval->finish(RetrievalResult{
+                            {}, 0, picture.error, pageAnswer.value_or(picture.reason)});
                         return;
                     }
                     // The width travels with the result, which is where the mask is chosen by it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "clock.h"
+#include "failurereason.h"
 #include "meteoservice.h"
 #include "networkpicture.h"
 
@@ -21,6 +22,8 @@ struct RetrievalResult
     NetworkPictureRef picture;
     int width = 0;
     QString error;
+    // What the failure comes to for the user.
+    FailureReason reason{};
 
     bool failed() const { return !picture; }
 };

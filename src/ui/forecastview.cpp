@@ -63,6 +63,7 @@ void ForecastView::finished(const RetrievalResult &result)
     if (result.failed()) {
         picture.reset();
         error = result.error;
+        errorMark->setReason(result.reason);
     } else {
         picture = result.picture;
         pictureWidth = result.width;

@@ -10,6 +10,7 @@
 #include "cityorder.h"
 #include "cityselectiondialog.h"
 #include "firstframehold.h"
+#include "forecastage.h"
 #include "forecastcommands.h"
 #include "forecastview.h"
 #include "gestureshelp.h"
@@ -333,10 +334,29 @@ ForecastView *MyHomePageState::forecast()
         if (takeFocus)
             resultView->setFocus(Qt::OtherFocusReason);
     }
-    resultView->setAccessibleDescription(headerLine->text());
+    describeForecast();
     auto controller = std::make_shared<ZoomController>();
-    resultView->follow(getPage(), std::move(controller));
+    const std::shared_ptr<Retrieval> retrieval = getPage();
+    // A delivered forecast may be a newer run or a newer load; a failed one leaves the age of
+    // what was there before.
+    connect(retrieval.get(), &Retrieval::finished, this, [this](const RetrievalResult &result) {
+        if (!result.failed())
+            describeForecast();
+    });
+    resultView->follow(retrieval, std::move(controller));
     return resultView;
+}
+
+void MyHomePageState::describeForecast()
+{
+    // Told on asking, not drawn: the header and the picture keep their room, and the age matters
+    // only to someone who wonders whether the forecast is fresh.
+    const QString age = forecastAgeText(appState.forecastAddress().forecastDate, lastLoadMs);
+    headerLine->setToolTip(age);
+    headerLine->setAccessibleDescription(age);
+    resultView->setToolTip(age);
+    resultView->setAccessibleDescription(
+        age.isEmpty() ? headerLine->text() : headerLine->text() + QStringLiteral(". ") + age);
 }
 
 std::shared_ptr<Retrieval> MyHomePageState::getPage()

@@ -150,6 +150,8 @@ private:
 
     void build();
     ForecastView *forecast();
+    // The header's and the picture's tooltips and descriptions: the city, the run, the load time.
+    void describeForecast();
     std::shared_ptr<Retrieval> getPage();
     void initPackageInfo();
     void toggleLegend();

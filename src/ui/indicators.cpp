@@ -13,6 +13,32 @@ namespace {
 
 constexpr int indicatorSize = 60;
 
+// The reason in the words of someone who has to decide what to do: wait, check the network or
+// the proxy's settings, or tell the service. Nothing for a reason the user cannot act on.
+QString reasonText(const FailureReason &reason)
+{
+    using Kind = FailureReason::Kind;
+    switch (reason.kind) {
+    case Kind::NoConnection:
+        return QStringLiteral("нет связи с сервером");
+    case Kind::ServerError:
+        return QStringLiteral("сервер ответил кодом %1").arg(reason.status);
+    case Kind::NoAnswerInTime:
+        return QStringLiteral("сервер не ответил вовремя");
+    case Kind::ProxyRefused:
+        return QStringLiteral("прокси-сервер недоступен или не пропустил запрос");
+    case Kind::ProxyCredentials:
+        return QStringLiteral("прокси-сервер требует имя пользователя и пароль");
+    case Kind::NotPicture:
+        return QStringLiteral("сервер прислал не картинку");
+    case Kind::TooLarge:
+        return QStringLiteral("ответ сервера слишком велик");
+    case Kind::Other:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 Spinner::Spinner(QWidget *parent)
@@ -64,10 +90,17 @@ ErrorMark::ErrorMark(QWidget *parent)
     setFixedSize(indicatorSize, indicatorSize);
     accessibleroles::setRole(this, QAccessible::Graphic);
     setAccessibleName(QStringLiteral("Ошибка"));
+    setReason({});
+}
+
+void ErrorMark::setReason(const FailureReason &reason)
+{
     // The mark alone does not say what went wrong or what to do. The pointer has to reach the
     // mark for its tooltip; the presses it does not use go on to the forecast area under it.
-    const QString explanation =
-        QStringLiteral("Не удалось загрузить прогноз. Нажмите F5, чтобы попробовать снова.");
+    const QString why = reasonText(reason);
+    const QString explanation = QStringLiteral("Не удалось загрузить прогноз%1. Нажмите F5, чтобы "
+                                               "попробовать снова.")
+                                    .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why);
     setToolTip(explanation);
     setAccessibleDescription(explanation);
 }

@@ -2,6 +2,8 @@
 // failed.
 #pragma once
 
+#include "failurereason.h"
+
 #include <QWidget>
 
 class QVariantAnimation;
@@ -27,7 +29,7 @@ private:
 };
 
 // A red outlined circle with an exclamation mark on a white disc, 60 x 60; its tooltip and
-// accessible description say that the forecast could not be loaded and that F5 tries again.
+// accessible description say that the forecast could not be loaded, why, and that F5 tries again.
 class ErrorMark final : public QWidget
 {
     Q_OBJECT
@@ -35,6 +37,9 @@ class ErrorMark final : public QWidget
 
 public:
     explicit ErrorMark(QWidget *parent = nullptr);
+
+    // The failure the mark stands for now.
+    void setReason(const FailureReason &reason);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
+#include <QMetaEnum>
 #include <QUrl>
 #include <cstdio>
 
@@ -67,7 +68,10 @@ int main(int argc, char **argv)
     http.createHttpClient().get(
         QUrl(parser.positionalArguments().constFirst()), &app, [&](const HttpResult &result) {
             if (result.failed) {
-                std::fprintf(stderr, "failed: %s\n", qPrintable(result.error));
+                // The kind too, which is what the window tells the user.
+                std::fprintf(
+                    stderr, "failed: %s [%s]\n", qPrintable(result.error),
+                    QMetaEnum::fromType<FailureReason::Kind>().valueToKey(int(result.failureKind)));
             } else {
                 std::printf("HTTP %d, %s, %lld bytes\n", result.status,
                             result.contentType.constData(),
