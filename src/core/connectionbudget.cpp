@@ -32,19 +32,22 @@ int ConnectionBudget::openSockets() const
 
 bool ConnectionBudget::mayOpen(const QObject *request, bool makeRoom)
 {
-    std::erase_if(sockets, [](const Tracked &tracked) {
-        return !tracked.socket || tracked.socket->state() == QAbstractSocket::UnconnectedState;
-    });
+    forgetClosed();
     while (int(sockets.size()) >= maxSockets) {
         if (!makeRoom)
             return false;
         if (!(closeIdle && closeIdle()) && !dropSuperseded(request))
             return false;
-        std::erase_if(sockets, [](const Tracked &tracked) {
-            return !tracked.socket || tracked.socket->state() == QAbstractSocket::UnconnectedState;
-        });
+        forgetClosed();
     }
     return true;
+}
+
+void ConnectionBudget::forgetClosed()
+{
+    std::erase_if(sockets, [](const Tracked &tracked) {
+        return !tracked.socket || tracked.socket->state() == QAbstractSocket::UnconnectedState;
+    });
 }
 
 bool ConnectionBudget::dropSuperseded(const QObject *asking)

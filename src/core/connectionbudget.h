@@ -70,6 +70,8 @@ private:
         std::function<void()> then;
     };
 
+    // Sockets closed since they were tracked no longer count.
+    void forgetClosed();
     bool dropSuperseded(const QObject *asking);
     void roomMayHaveCome();
     void wakeWaiters();
