@@ -10,6 +10,20 @@
 #include "myapp.h"
 
 #include <QApplication>
+#include <QSslCertificate>
+
+namespace {
+
+// Only the benchmark's build names a certificate: every other build trusts the system's
+// authorities alone.
+QList<QSslCertificate> alsoTrusted()
+{
+    if constexpr (sizeof(buildsettings::alsoTrustedCertificate) > 1)
+        return QSslCertificate::fromPath(QString::fromUtf8(buildsettings::alsoTrustedCertificate));
+    return {};
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -20,9 +34,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QString::fromUtf8(buildsettings::appId));
 
     // The one factory of every HTTP client, there before anything can make one. Not before the
-    // application object: its secure-channel settings load Qt's TLS plugin, which is looked for
+    // application object: the first secure request loads Qt's TLS plugin, which is looked for
     // beside the program only once the application knows where that is.
-    MyHttpOverrides httpOverrides;
+    MyHttpOverrides httpOverrides(alsoTrusted());
 
     firstframehold::hold();
 
