@@ -240,6 +240,8 @@ private slots:
     void silenceEndsARequest_data();
     void silenceEndsARequest();
     void secureChannelTrustsOnlyWhatTheFactoryTrusts();
+    void theSystemsAuthoritiesAreAskedByDefault_data();
+    void theSystemsAuthoritiesAreAskedByDefault();
     void secureToPlainRedirectIsNotFollowed();
     void pictures_data();
     void pictures();
@@ -824,6 +826,61 @@ void TestFaults::secureChannelTrustsOnlyWhatTheFactoryTrusts()
         QTRY_VERIFY_WITH_TIMEOUT(text.has_value(), 20000);
         QCOMPARE(*text, QStringLiteral(R"({"build": "7"})"));
     }
+}
+
+void TestFaults::theSystemsAuthoritiesAreAskedByDefault_data()
+{
+    QTest::addColumn<bool>("vouched");
+    QTest::newRow("the system's store holds the server's certificate: trusted") << true;
+    QTest::newRow("the store lacks it: refused") << false;
+}
+
+// The shipped program names no certificate of its own: a public server is trusted when the
+// system's store vouches for it. Shown with a store of one certificate laid over the system's
+// own folder, in a mount namespace of the client's own.
+void TestFaults::theSystemsAuthoritiesAreAskedByDefault()
+{
+    QFETCH(bool, vouched);
+#ifndef Q_OS_LINUX
+    QSKIP("The system's store is laid over in a Linux mount namespace");
+#else
+    const std::optional<QSslConfiguration> tls = FakeMeteoService::makeLocalTls();
+    if (const char *reason = whyNoLocalTls(tls))
+        QSKIP(reason);
+    if (QProcess::execute(QStringLiteral("unshare"),
+                          {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+        QSKIP("No user and mount namespaces here");
+    FakeMeteoService fake;
+    QVERIFY(fake.listenSecure(*tls));
+
+    // The store's layout: each certificate under the hash of its subject, as OpenSSL looks it up.
+    QTemporaryDir store;
+    QVERIFY(store.isValid());
+    if (vouched) {
+        const QString certificate =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/local-tls/cert.pem");
+        QProcess hash;
+        hash.start(QStringLiteral("openssl"),
+                   {QStringLiteral("x509"), QStringLiteral("-hash"), QStringLiteral("-noout"),
+                    QStringLiteral("-in"), certificate});
+        QVERIFY(hash.waitForFinished(10000) && hash.exitCode() == 0);
+        const QString name = QString::fromLatin1(hash.readAllStandardOutput().trimmed());
+        QVERIFY(QFile::copy(certificate, store.filePath(name + QStringLiteral(".0"))));
+    }
+    QProcess get;
+    get.start(QStringLiteral("unshare"),
+              {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+               QStringLiteral("for d in /etc/ssl/certs /etc/pki/tls/certs /usr/lib/ssl/certs; do "
+                              "[ -d $d ] && mount --bind \"$1\" $d; done; exec \"$2\" \"$3\""),
+               QStringLiteral("sh"), store.path(), siblingProgram(QStringLiteral("http-get")),
+               fake.baseUrl() + QStringLiteral("/um/php/meteorogram_map_um.php?ntype=0u")});
+    QVERIFY(get.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return get.state() == QProcess::NotRunning; }, 30000));
+    const QString said =
+        QString::fromUtf8(get.readAllStandardOutput() + get.readAllStandardError());
+    QVERIFY2(get.exitCode() == (vouched ? 0 : 1), qPrintable(said));
+    QCOMPARE(fake.requestCount(Resource::Page), vouched ? 1 : 0);
+#endif
 }
 
 void TestFaults::secureToPlainRedirectIsNotFollowed()

@@ -11,12 +11,13 @@ namespace {
 
 using Resource = FakeMeteoService::Resource;
 
-QString pictureUrl(const FakeMeteoService &fake, int row)
+QString pictureUrl(const FakeMeteoService &fake, int row, int dummy = 1)
 {
     return fake.baseUrl() +
            QStringLiteral("/um/metco/mgram_pict.php?ntype=0u&fdate=2026121606&row=%1&col=241"
-                          "&lang=en&dummy=1")
-               .arg(row);
+                          "&lang=en&dummy=%2")
+               .arg(row)
+               .arg(dummy);
 }
 
 // Waits for the stream's one delivery.
@@ -51,6 +52,8 @@ private slots:
     void decodingIntoPixelsLetGo_data();
     void decodingIntoPixelsLetGo();
     void listenersAreLetGoAfterTheDelivery();
+    void theSameBytesAgainAreNotDecodedAgain_data();
+    void theSameBytesAgainAreNotDecodedAgain();
 
 private:
     std::unique_ptr<FakeMeteoService> fake;
@@ -268,6 +271,31 @@ void TestImageCache::listenersAreLetGoAfterTheDelivery()
     QVERIFY(!watch.expired());
     QTRY_COMPARE(calls, 1);
     QVERIFY(watch.expired());
+}
+
+void TestImageCache::theSameBytesAgainAreNotDecodedAgain_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("a refresh: the same picture under a new address shares the pixels")
+        << 339 << true;
+    QTest::newRow("another place: another picture, decoded") << 340 << false;
+}
+
+void TestImageCache::theSameBytesAgainAreNotDecodedAgain()
+{
+    QFETCH(int, row);
+    QFETCH(bool, same);
+    ImageCache cache(*http);
+    const QImage first = await(cache.resolve(pictureUrl(*fake, 339, 1))).image;
+    QVERIFY(!first.isNull());
+    const QImage second = await(cache.resolve(pictureUrl(*fake, row, 2))).image;
+    QVERIFY(!second.isNull());
+    QCOMPARE(second.constBits() == first.constBits(), same);
+    QCOMPARE(second == first, same);
+    ImageCache fresh(*http);
+    QCOMPARE(second, await(fresh.resolve(pictureUrl(*fake, row, 2))).image);
 }
 
 QTEST_MAIN(TestImageCache)

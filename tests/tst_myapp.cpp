@@ -293,6 +293,8 @@ void TestMyApp::startsOnceWithItsTwoLoads()
     QCOMPARE(root.app->window()->windowTitle(), QStringLiteral("Прогноз погоды"));
     QVERIFY(root.app->window()->isVisible());
     QVERIFY(!firstframehold::isHeld());
+    // The program's picture, once the first frame is out.
+    QTRY_COMPARE(root.app->window()->windowIcon().availableSizes(), QList<QSize>{QSize(256, 256)});
 
     QTRY_VERIFY(root.state.remoteConfig().has_value());
     QCOMPARE(root.state.remoteConfig()->value("build").toString(), QStringLiteral("7"));

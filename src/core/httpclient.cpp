@@ -53,10 +53,10 @@ std::optional<QString> decodeStrict(const QByteArray &body, QStringDecoder decod
 
 } // namespace
 
-HttpClient::HttpClient(const QSslConfiguration &tls, const HttpTimeLimits &times,
+HttpClient::HttpClient(std::shared_ptr<TlsSettings> tls, const HttpTimeLimits &times,
                        IdleConnections *idle, ConnectionBudget *budget,
                        QHash<QString, QList<QHostAddress>> hostAddresses)
-    : tls(tls)
+    : tls(std::move(tls))
     , times(times)
     , idle(idle)
     , budget(budget)
@@ -96,11 +96,11 @@ MyHttpOverrides::MyHttpOverrides()
 
 MyHttpOverrides::MyHttpOverrides(const QList<QSslCertificate> &alsoTrusted,
                                  const HttpTimeLimits &times)
-    : times(times)
+    : tls(std::make_shared<TlsSettings>(alsoTrusted))
+    , times(times)
     , idle(std::make_unique<IdleConnections>())
     , budget(std::make_unique<ConnectionBudget>())
 {
-    tls.addCaCertificates(alsoTrusted);
     budget->setIdleCloser([idle = idle.get()] { return idle->closeOldest(); });
 }
 

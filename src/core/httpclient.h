@@ -4,6 +4,7 @@
 #pragma once
 
 #include "failurereason.h"
+#include "tlssettings.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -11,7 +12,6 @@
 #include <QList>
 #include <QPointer>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -87,7 +87,7 @@ struct HttpLimits
 class HttpClient final
 {
 public:
-    HttpClient(const QSslConfiguration &tls, const HttpTimeLimits &times, IdleConnections *idle,
+    HttpClient(std::shared_ptr<TlsSettings> tls, const HttpTimeLimits &times, IdleConnections *idle,
                ConnectionBudget *budget, QHash<QString, QList<QHostAddress>> hostAddresses);
 
     // Sends no headers of the caller's. The continuation runs later, on the
@@ -96,7 +96,7 @@ public:
              const HttpLimits &limits = {}) const;
 
 private:
-    QSslConfiguration tls;
+    std::shared_ptr<TlsSettings> tls;
     HttpTimeLimits times;
     QPointer<IdleConnections> idle;
     QPointer<ConnectionBudget> budget;
@@ -109,8 +109,8 @@ class MyHttpOverrides final
 public:
     // Validates servers against the system's certificate authorities.
     MyHttpOverrides();
-    // The same, plus the given certificates, for a local secure server in
-    // tests, which may also shorten the time limits.
+    // Validates them against the given certificates instead, for a local secure server in tests
+    // and the benchmark, which may also shorten the time limits.
     explicit MyHttpOverrides(const QList<QSslCertificate> &alsoTrusted,
                              const HttpTimeLimits &times = {});
     ~MyHttpOverrides();
@@ -131,7 +131,7 @@ public:
     int openSockets() const;
 
 private:
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    std::shared_ptr<TlsSettings> tls;
     HttpTimeLimits times;
     std::unique_ptr<IdleConnections> idle;
     std::unique_ptr<ConnectionBudget> budget;

@@ -90,9 +90,9 @@ HttpExchange::HttpExchange(const QUrl &url, Settings settings, QObject *context,
             fail(QString::fromLatin1(gaveWayToNewerRetrieval), FailureReason::Kind::Other);
         });
     }
-    // Later, like every other outcome, so callers see one order.
-    QMetaObject::invokeMethod(
-        this, [this] { connectTo(this->url); }, Qt::QueuedConnection);
+    // At once: the connection and the request are under way while the caller goes on with its
+    // own work. The outcome still comes later, as every outcome does.
+    connectTo(this->url);
 }
 
 HttpExchange::~HttpExchange()
@@ -133,7 +133,7 @@ void HttpExchange::connectTo(const QUrl &target, bool mayReuse)
         dialed.host = url.host();
         dialed.port = quint16(url.port(defaultPortOf(url)));
         if (scheme == QLatin1String("https"))
-            dialed.tls = settings.tls;
+            dialed.tls = settings.tls->configuration();
         dialed.proxy = route.proxy;
     }
     if (route.way != ProxyRoute::Way::Tunnelled)

@@ -10,7 +10,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -37,7 +36,7 @@ class HttpExchange final : public QObject
 public:
     struct Settings
     {
-        QSslConfiguration tls;
+        std::shared_ptr<TlsSettings> tls;
         std::chrono::milliseconds silence{};
         std::chrono::milliseconds headWithin{};
         std::chrono::milliseconds deadline{};

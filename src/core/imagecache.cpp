@@ -136,6 +136,7 @@ bool ImageCache::contains(const QString &url, double scale) const
 
 void ImageCache::clear()
 {
+    last.reset();
     completed.clear();
     recency.clear();
     totalBytes = 0;
@@ -168,9 +169,28 @@ void ImageCache::load(const Key &key)
                                            {FailureReason::Kind::ServerError, result.status}});
                 return;
             }
-            finish(key, decodePicture(result.body, makeRoom()));
+            // A refresh within one model run brings the same picture under a new address: the
+            // pixels of the last one serve again, undecoded.
+            if (const std::optional<QImage> same = lastPictureIf(result.body)) {
+                finish(key, PictureOutcome{*same, {}});
+                return;
+            }
+            const PictureOutcome outcome = decodePicture(result.body, makeRoom());
+            if (!outcome.failed())
+                last = {result.body, key};
+            finish(key, outcome);
         },
         HttpLimits{{}, {}, pictureBodyLimit, [this, key] { return pendingFor.value(key); }});
+}
+
+std::optional<QImage> ImageCache::lastPictureIf(const QByteArray &encoded)
+{
+    if (!last || last->encoded != encoded)
+        return std::nullopt;
+    const auto found = completed.constFind(last->key);
+    if (found == completed.cend() || !found->stream->result)
+        return std::nullopt;
+    return found->stream->result->image;
 }
 
 void ImageCache::finish(const Key &key, const PictureOutcome &outcome)

@@ -127,6 +127,8 @@ private:
     // Lets the least recently used picture go when the next one would pass the count, and
     // hands back its pixels when nothing else holds them.
     QImage makeRoom();
+    // The pixels of the picture decoded last, when these are its bytes and it is still kept.
+    std::optional<QImage> lastPictureIf(const QByteArray &encoded);
     void finish(const Key &key, const PictureOutcome &outcome);
     void keep(const Key &key, const std::shared_ptr<PictureStream> &stream, qint64 size);
 
@@ -138,5 +140,11 @@ private:
     QHash<Key, Entry> completed;
     // Least recently used first.
     std::list<Key> recency;
+    struct Decoded
+    {
+        QByteArray encoded;
+        Key key;
+    };
+    std::optional<Decoded> last;
     qint64 totalBytes = 0;
 };

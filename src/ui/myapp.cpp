@@ -20,8 +20,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -73,7 +75,14 @@ void MyApp::build()
 
     mainWindow = std::make_unique<QMainWindow>();
     mainWindow->setWindowTitle(title());
-    mainWindow->setWindowIcon(QIcon(assetPath(assetkeys::appPicture)));
+    // After the first frame: reading the picture and handing it to the window system would
+    // otherwise hold the frame back, and no one sees a title bar's icon come a moment late.
+    runAfterNextFrame(mainWindow.get(), mainWindow.get(), [window = mainWindow.get()] {
+        // Named as what it is, the picture is read without asking every image plugin about it.
+        const QImage icon(assetPath(assetkeys::appPicture), "png");
+        if (!icon.isNull())
+            window->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    });
     // The size the page is laid out for, smaller on a screen that has no room for it.
     const QScreen *screen = mainWindow->screen();
     windowMemory->restore(*mainWindow,
