@@ -480,7 +480,9 @@ int main(int argc, char **argv)
     }
 
     if (options.idleS > 0) {
-        sleepMs(1000);
+        // Past the few seconds a program may keep its last connections open for the next
+        // request before it closes them: idle is what comes after.
+        sleepMs(6000);
         const std::vector<int> tree = processTree(child);
         const Usage before = usageOf(tree);
         sleepMs(options.idleS * 1000);

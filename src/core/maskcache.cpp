@@ -4,7 +4,6 @@
 #include "assets.h"
 
 #include <QPointer>
-#include <QTimer>
 
 MaskCache::MaskCache(QObject *parent)
     : QObject(parent)
@@ -16,7 +15,10 @@ void MaskCache::read(const QString &key, QObject *context,
                      std::function<void(const std::optional<MaskPicture> &mask)> done)
 {
     if (const auto found = pictures.constFind(key); found != pictures.cend()) {
-        QTimer::singleShot(0, context, [mask = *found, done = std::move(done)] { done(mask); });
+        // Posted now, it comes before the repaint that showing the picture asks for next: no
+        // frame shows the picture's place empty while the mask is on its way.
+        QMetaObject::invokeMethod(
+            context, [mask = *found, done = std::move(done)] { done(mask); }, Qt::QueuedConnection);
         return;
     }
     readAssetImage(key, context,
