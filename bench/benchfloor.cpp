@@ -9,7 +9,8 @@
 //       assets. --trust adds a certificate to those the TLS handshake accepts, for the fake
 //       service's local one.
 //   benchfloor --label
-//       A bare window of the same size with a label, which loads no networking.
+//       A bare window of the same size with a label, which loads no networking; F5 changes
+//       its text at once.
 //   benchfloor --decode FILE
 //       Times decoding a picture the way the viewer's cache does: prints the median of several
 //       runs, the first (cold) one, and the decoded size.
@@ -24,6 +25,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QWidget>
@@ -107,6 +109,10 @@ int main(int argc, char *argv[])
         QLabel label(QStringLiteral("Калининград"));
         label.setAlignment(Qt::AlignCenter);
         label.resize(1100, 760);
+        // F5 changes the text at once: what the watcher measures for it is its own delay.
+        QShortcut refresh(Qt::Key_F5, &label);
+        QObject::connect(&refresh, &QShortcut::activated, &label,
+                         [&label] { label.setText(label.text() + QStringLiteral(" ·")); });
         label.show();
         return app.exec();
     }

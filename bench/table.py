@@ -129,7 +129,9 @@ for transport in ("tls", "http"):
             [mib(v) for v in values(floor, key)],
             beside("label", key, scale=lambda v: mib(v + label_decoded)),
             beside("browser", key, scale=mib))
-    row("F5 to new meteogram pixels, ms" + suffix, values(ours, "f5_ms"))
+    # The label's figure is the watcher's own delay: F5 changes its text at once.
+    row("F5 to new meteogram pixels, ms" + suffix, values(ours, "f5_ms"),
+        label_floor=beside("label", "f5_ms"))
     row("CPU time of the F5 retrieval, ms" + suffix, values(ours, "f5_cpu_ms"))
     row("idle CPU over 10 s, ms" + suffix, values(ours, "idle_cpu_ms"),
         values(floor, "idle_cpu_ms"), beside("label", "idle_cpu_ms"),
