@@ -44,16 +44,14 @@ QImage meteogramLikePicture()
 }
 
 // The view as the forecast view puts it together: the picture view under the overlay with the
-// shipped mask, in a zoom view that keeps frames while it moves, drawn at a display's pixel
-// ratio into an image of device pixels as the window's backing store is. keepFrames false
-// leaves the view at rest, as it is once the frames of the last move have been let go.
+// shipped mask, in a zoom view that paints every frame afresh, drawn at a display's pixel ratio
+// into an image of device pixels as the window's backing store is.
 struct Scene
 {
-    Scene(QSize devicePixels, double zoom, double ratio, bool keepFrames = true)
+    Scene(QSize devicePixels, double zoom, double ratio)
     {
         view.setScaleRange(0.8, 5.0);
         view.setPanEnabled(true);
-        view.setKeepsFrames(keepFrames);
         auto *picture = new PictureView;
         picture->setImage(meteogramLikePicture());
         overlay = new BlendModeWidget(assetkeys::mask540, picture);
@@ -67,12 +65,10 @@ struct Scene
         QSignalSpy maskReady(overlay, &BlendModeWidget::maskReady);
         masked = overlay->isReady() || maskReady.wait();
         view.zoomTo(zoom, centre);
-        // The first paints also start the painter's caches and its scaling threads and make
-        // the view's kept frame, which a frame during a pan finds there; left in, they would
-        // be the whole of a one-iteration result.
+        // The first paints also start the painter's caches and the pool's threads; left in,
+        // they would be the whole of a one-iteration result.
         view.render(&frame);
         view.render(&frame);
-        view.setKeepsFrames(true);
     }
 
     bool ready() const
@@ -142,7 +138,7 @@ void TestZoomBenchmark::paint()
     QFETCH(double, zoom);
     QFETCH(double, ratio);
 
-    Scene scene(size, zoom, ratio, false);
+    Scene scene(size, zoom, ratio);
     QVERIFY(scene.ready());
     QCOMPARE(scene.view.mapToContent(scene.centre), scene.centre);
     QBENCHMARK
