@@ -1,10 +1,12 @@
 // How long the forecast with its mask takes to paint through a zoom view: still, panned, zoomed.
-#include "assets.h"
+#include "assetkeys.h"
 #include "blended.h"
+#include "pictureview.h"
 #include "zoomview.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 
@@ -41,61 +43,51 @@ QImage meteogramLikePicture()
     return picture;
 }
 
-// Paints what the forecast view shows: the picture stretched to its box with smooth
-// filtering, and the shipped mask over it.
-class PictureContent final : public QWidget
-{
-public:
-    PictureContent(QImage picture, QImage mask)
-        : picture(std::move(picture))
-        , mask(std::move(mask))
-    {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), picture);
-        BlendModePainter(mask).paint(painter, QSizeF(size()));
-    }
-
-private:
-    QImage picture;
-    QImage mask;
-};
-
-// A view of the given size showing the meteogram stand-in under its mask, zoomed about its
-// centre, painted once.
+// The view as the forecast view puts it together: the picture view under the overlay with the
+// shipped mask, in a zoom view that paints every frame afresh, drawn at a display's pixel ratio
+// into an image of device pixels as the window's backing store is.
 struct Scene
 {
-    Scene(QSize size, double zoom)
-        : centre(size.width() / 2.0, size.height() / 2.0)
+    Scene(QSize devicePixels, double zoom, double ratio)
     {
         view.setScaleRange(0.8, 5.0);
-        view.setKeepsFrames(true);
-        mask = QImage(assetPath(QStringLiteral("assets/images/mgram_mask_540.png")));
-        view.setContent(new PictureContent(meteogramLikePicture(), mask));
-        view.resize(size);
+        view.setPanEnabled(true);
+        auto *picture = new PictureView;
+        picture->setImage(meteogramLikePicture());
+        overlay = new BlendModeWidget(assetkeys::mask540, picture);
+        view.setContent(overlay);
+        frame = QImage(devicePixels, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        view.resize(frame.deviceIndependentSize().toSize());
+        centre = QPointF(view.width() / 2.0, view.height() / 2.0);
         view.show();
         exposed = QTest::qWaitForWindowExposed(&view);
+        QSignalSpy maskReady(overlay, &BlendModeWidget::maskReady);
+        masked = overlay->isReady() || maskReady.wait();
         view.zoomTo(zoom, centre);
-        frame = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
-        // The first paints also start the painter's caches and its scaling threads and make
-        // the view's kept frame, which a frame during a pan finds there; left in, they would
-        // be the whole of a one-iteration result.
+        // The first paints also start the painter's caches and the pool's threads; left in,
+        // they would be the whole of a one-iteration result.
         view.render(&frame);
         view.render(&frame);
     }
 
-    bool ready() const { return exposed && !mask.isNull(); }
-    bool painted() const { return frame.pixelColor(centre.toPoint()) != QColor(Qt::transparent); }
+    bool ready() const
+    {
+        return exposed && masked && view.size() * frame.devicePixelRatio() == frame.size();
+    }
+    // The picture, not only the window's background under it.
+    bool painted() const
+    {
+        const QColor centre = frame.pixelColor(frame.rect().center());
+        return centre.alpha() == 255 && centre != view.palette().color(QPalette::Window);
+    }
 
     ZoomView view;
-    QImage mask;
+    BlendModeWidget *overlay = nullptr;
     QPointF centre;
     QImage frame;
     bool exposed = false;
+    bool masked = false;
 };
 
 } // namespace
@@ -120,20 +112,33 @@ void TestZoomBenchmark::sizesAndScales()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("ratio");
 
-    QTest::newRow("1920 x 1080, fitted, scale 1") << QSize(1920, 1080) << 1.0;
-    QTest::newRow("1920 x 1080, zoomed, scale 5") << QSize(1920, 1080) << 5.0;
-    QTest::newRow("3840 x 2160, fitted, scale 1") << QSize(3840, 2160) << 1.0;
-    QTest::newRow("3840 x 2160, zoomed, scale 5") << QSize(3840, 2160) << 5.0;
+    // The display's size in device pixels, the zoom from fitted to the most, and the display's
+    // scale, which changes how many logical pixels the view has but not how many it paints.
+    for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
+        for (const double zoom : {1.0, 5.0}) {
+            for (const double ratio : {1.0, 1.5, 2.0}) {
+                const QString name = QStringLiteral("%1 x %2, %3, dpr %4")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(zoom == 1.0 ? QStringLiteral("fitted")
+                                                          : QStringLiteral("zoomed %1x").arg(zoom))
+                                         .arg(ratio);
+                QTest::newRow(qPrintable(name)) << size << zoom << ratio;
+            }
+        }
+    }
 }
 
-// One paint of the whole view again, as when something over it goes away.
+// One paint of the whole view at rest, as when something over it goes away.
 void TestZoomBenchmark::paint()
 {
     QFETCH(QSize, size);
     QFETCH(double, zoom);
+    QFETCH(double, ratio);
 
-    Scene scene(size, zoom);
+    Scene scene(size, zoom, ratio);
     QVERIFY(scene.ready());
     QCOMPARE(scene.view.mapToContent(scene.centre), scene.centre);
     QBENCHMARK
@@ -149,8 +154,9 @@ void TestZoomBenchmark::panFrame()
 {
     QFETCH(QSize, size);
     QFETCH(double, zoom);
+    QFETCH(double, ratio);
 
-    Scene scene(size, zoom);
+    Scene scene(size, zoom, ratio);
     QVERIFY(scene.ready());
     const QPoint start = scene.centre.toPoint();
     QTest::mousePress(&scene.view, Qt::LeftButton, {}, start);
@@ -169,18 +175,21 @@ void TestZoomBenchmark::panFrame()
     QVERIFY(scene.painted());
 }
 
-// One frame of a zoom: the scale changes, so every pixel is painted afresh.
+// One frame of a zoom: the scale changes, so every pixel is painted afresh. Fitted, the zoom
+// goes in a little, since it cannot go out.
 void TestZoomBenchmark::zoomFrame()
 {
     QFETCH(QSize, size);
     QFETCH(double, zoom);
+    QFETCH(double, ratio);
 
-    Scene scene(size, zoom);
+    Scene scene(size, zoom, ratio);
     QVERIFY(scene.ready());
+    const double other = zoom < scene.view.maximumScale() ? zoom * 1.02 : zoom * 0.98;
     int step = 0;
     QBENCHMARK
     {
-        scene.view.zoomTo((++step % 2) ? zoom * 0.98 : zoom, scene.centre);
+        scene.view.zoomTo((++step % 2) ? other : zoom, scene.centre);
         scene.view.render(&scene.frame);
     }
     QVERIFY(scene.painted());

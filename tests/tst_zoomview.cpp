@@ -2,6 +2,7 @@
 // controllers and kept frames.
 #include "blended.h"
 #include "pictureview.h"
+#include "pixeldifference.h"
 #include "zoomcontroller.h"
 #include "zoomeffect.h"
 #include "zoomreports.h"
@@ -83,24 +84,6 @@ QImage finePicture(QColor ink)
         painter.drawLine(QPointF(x, 0), QPointF(x + 40, 330));
     painter.drawEllipse(QRectF(30.5, 60.25, 200, 140));
     return picture;
-}
-
-// The largest difference of one channel of one pixel; 255 for images of different sizes.
-int largestDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return 255;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            for (const int shift : {0, 8, 16, 24})
-                largest = std::max(largest, std::abs(int((lineA[x] >> shift) & 0xff) -
-                                                     int((lineB[x] >> shift) & 0xff)));
-        }
-    }
-    return largest;
 }
 
 // The forecast's make-up: a picture with a mask over it.

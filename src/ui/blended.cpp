@@ -105,6 +105,9 @@ BlendModeWidget::BlendModeWidget(QString maskAsset, QWidget *child, QWidget *par
     , layer(new MaskLayer(this))
     , state(std::make_unique<BlendModeWidgetState>())
 {
+    // A zoom view renders its content as if on screen, which fills this widget's background at
+    // every frame, a whole frame of pixels, with the colour that lies under it anyway.
+    setAttribute(Qt::WA_NoSystemBackground);
     if (childWidget) {
         childWidget->setParent(this);
         childWidget->hide();

@@ -105,7 +105,8 @@ void ForecastView::showPicture()
     zoom->setScaleRange(0.8, 5.0);
     zoom->setPanEnabled(true);
     zoom->setZoomEnabled(true);
-    zoom->setKeepsFrames(true);
+    // No kept frames: the picture paints afresh in less time than a kept frame of the whole
+    // view takes to shift and lay on the window.
     zoom->setController(controller);
     maskOverlay = new BlendModeWidget(mask, view, nullptr, &masks);
     connect(maskOverlay, &BlendModeWidget::maskReady, this, &ForecastView::shownPictureChanged);

@@ -2,6 +2,7 @@
 #include "pictureview.h"
 
 #include "imagecache.h"
+#include "smoothstretch.h"
 #include "zoomeffect.h"
 
 #include <QPainter>
@@ -11,6 +12,9 @@ PictureView::PictureView(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // A zoom view renders its content as if on screen, which fills this widget's background at
+    // every frame, a whole frame of pixels, with the colour that lies under it anyway.
+    setAttribute(Qt::WA_NoSystemBackground);
     // Long enough to see a resize or a pinch through, short enough not to be noticed after it.
     redecode.setInterval(150);
     redecode.setSingleShot(true);
@@ -131,5 +135,5 @@ void PictureView::paintEvent(QPaintEvent *)
     if (picture.isNull())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), picture);
+    drawStretched(painter, QRectF(rect()), picture);
 }
