@@ -2,6 +2,7 @@
 // a kept picture decoded at the size shown, and where the asset root is found.
 #include "assetkeys.h"
 #include "assets.h"
+#include "pictureformat.h"
 #include "sizedpicture.h"
 #include "testsupport.h"
 
@@ -45,6 +46,8 @@ private slots:
     void citiesKeepTheirCells();
     void pictures_data();
     void pictures();
+    void pngHeaderGivesTheSize_data();
+    void pngHeaderGivesTheSize();
     void sizedPictureDecodesAtTheSizeShown_data();
     void sizedPictureDecodesAtTheSizeShown();
     void assetRootFollowsTheTree_data();
@@ -178,6 +181,38 @@ void TestAssets::pictures()
         QCOMPARE(solid, all);
         break;
     }
+}
+
+void TestAssets::pngHeaderGivesTheSize_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+
+    const QByteArray legend = shippedLegendBytes();
+    // A header of the given size, as the first chunk after the signature.
+    const auto header = [](quint32 width, quint32 height, const char *type = "IHDR") {
+        QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12);
+        bytes += type;
+        for (const quint32 value : {width, height}) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes += char((value >> shift) & 0xff);
+        }
+        return bytes + QByteArray("\x08\x02\0\0\0", 5);
+    };
+    QTest::newRow("the shipped legend") << legend << QSize(560, 1320);
+    QTest::newRow("the header alone") << header(540, 660) << QSize(540, 660);
+    QTest::newRow("cut inside the header") << legend.left(20) << QSize();
+    QTest::newRow("no width") << header(0, 660) << QSize();
+    QTest::newRow("wider than a size can hold") << header(0x80000000u, 660) << QSize();
+    QTest::newRow("another chunk first") << header(540, 660, "tEXt") << QSize();
+    QTest::newRow("no PNG") << QByteArray("GIF89a\x02\x00\x02\x00") << QSize();
+}
+
+void TestAssets::pngHeaderGivesTheSize()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QCOMPARE(pngSize(bytes), size);
 }
 
 void TestAssets::sizedPictureDecodesAtTheSizeShown_data()

@@ -13,10 +13,13 @@
 SizedPicture::SizedPicture(QByteArray encoded)
     : bytes(std::move(encoded))
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QSize read = QImageReader(&buffer, pictureFormatOf(bytes)).size();
+    QSize read = pngSize(bytes);
+    if (!read.isValid()) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        read = QImageReader(&buffer, pictureFormatOf(bytes)).size();
+    }
     if (read.isValid() && !read.isEmpty())
         own = read;
 }

@@ -15,6 +15,7 @@ class MyHomePage;
 class MyHttpOverrides;
 class Preferences;
 class QMainWindow;
+class QWidget;
 class WindowMemory;
 
 // The root of the program: title, theme, locale, the two loads at start and
@@ -42,6 +43,7 @@ public:
 private:
     void build();
     void loadCatalogue();
+    static void setIconApart(QWidget &window);
 
     MyHttpOverrides &http;
     AppState &state;
