@@ -445,7 +445,13 @@ int main(int argc, char **argv)
         const Window window = screen->largestWindow();
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
         XSync(display, False);
-        sleepMs(100);
+        // A key first that does nothing: a program sets up its keyboard map at the first key
+        // it gets, a one-off of tens of milliseconds that is no part of a refresh.
+        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+        XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        XSync(display, False);
+        sleepMs(300);
         screen->grab();
         const std::vector<uint32_t> before = screen->copy();
         log.mark("f5");

@@ -6,9 +6,6 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
-#include <QPromise>
-#include <QThreadPool>
-#include <memory>
 
 SizedPicture::SizedPicture(QByteArray encoded)
     : bytes(std::move(encoded))
@@ -42,19 +39,6 @@ QImage SizedPicture::decode(QSize size) const
     if (whole.isNull() || size == own)
         return whole;
     return stretched(whole, size);
-}
-
-QFuture<QImage> SizedPicture::decodeApart(QSize size) const
-{
-    // Shared: the pool takes only copyable tasks, and a promise is not one.
-    auto promise = std::make_shared<QPromise<QImage>>();
-    QFuture<QImage> future = promise->future();
-    QThreadPool::globalInstance()->start([promise, picture = *this, size] {
-        promise->start();
-        promise->addResult(picture.decode(size));
-        promise->finish();
-    });
-    return future;
 }
 
 QImage SizedPicture::stretched(const QImage &whole, QSize size)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFuture>
 #include <QImage>
 #include <QSize>
 
@@ -23,9 +22,6 @@ public:
     QSize sizeFor(QSize box) const;
     // The picture decoded and stretched to size, smoothly; null when it cannot be decoded.
     QImage decode(QSize size) const;
-    // The same on a thread of the global pool: a large picture takes longer to decode than a
-    // frame lasts, and the window and its requests go on meanwhile.
-    QFuture<QImage> decodeApart(QSize size) const;
 
 private:
     static QImage stretched(const QImage &whole, QSize size);

@@ -15,14 +15,12 @@
 #include "nextframe.h"
 #include "pageframe.h"
 #include "preferences.h"
-#include "sizedpicture.h"
 #include "theme.h"
 #include "windowmemory.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFutureWatcher>
 #include <QIcon>
+#include <QImage>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPixmap>
@@ -77,8 +75,14 @@ void MyApp::build()
 
     mainWindow = std::make_unique<QMainWindow>();
     mainWindow->setWindowTitle(title());
-    runAfterNextFrame(mainWindow.get(), mainWindow.get(),
-                      [window = mainWindow.get()] { setIconApart(*window); });
+    // After the first frame: reading the picture and handing it to the window system would
+    // otherwise hold the frame back, and no one sees a title bar's icon come a moment late.
+    runAfterNextFrame(mainWindow.get(), mainWindow.get(), [window = mainWindow.get()] {
+        // Named as what it is, the picture is read without asking every image plugin about it.
+        const QImage icon(assetPath(assetkeys::appPicture), "png");
+        if (!icon.isNull())
+            window->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    });
     // The size the page is laid out for, smaller on a screen that has no room for it.
     const QScreen *screen = mainWindow->screen();
     windowMemory->restore(*mainWindow,
@@ -95,29 +99,6 @@ void MyApp::build()
     connect(commands, &ForecastCommands::pictureSaved, windowMemory.get(),
             &WindowMemory::rememberSaveFolder);
     page->state().initState();
-}
-
-void MyApp::setIconApart(QWidget &window)
-{
-    // After the first frame, decoded on a pool thread: the picture would otherwise hold back
-    // the frame and then the start's first answers, and no one sees a title bar's icon come a
-    // moment late.
-    QFile file(assetPath(assetkeys::appPicture));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const SizedPicture picture(file.readAll());
-    if (picture.isNull())
-        return;
-    auto *decoding = new QFutureWatcher<QImage>(&window);
-    connect(decoding, &QFutureWatcher<QImage>::finished, &window, [&window, decoding] {
-        decoding->deleteLater();
-        if (decoding->future().resultCount() == 0)
-            return;
-        const QImage icon = decoding->result();
-        if (!icon.isNull())
-            window.setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    });
-    decoding->setFuture(picture.decodeApart(picture.size()));
 }
 
 QString MyApp::preferencesFolder()

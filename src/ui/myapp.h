@@ -15,7 +15,6 @@ class MyHomePage;
 class MyHttpOverrides;
 class Preferences;
 class QMainWindow;
-class QWidget;
 class WindowMemory;
 
 // The root of the program: title, theme, locale, the two loads at start and
@@ -43,7 +42,6 @@ public:
 private:
     void build();
     void loadCatalogue();
-    static void setIconApart(QWidget &window);
 
     MyHttpOverrides &http;
     AppState &state;

@@ -19,10 +19,13 @@ PictureView::PictureView(QWidget *parent)
     redecode.setInterval(150);
     redecode.setSingleShot(true);
     connect(&redecode, &QTimer::timeout, this, [this] {
-        if (!sized.isNull() && picture.size() != sizedWanted)
-            decodeSized(sizedWanted);
+        if (sized.isNull() || picture.size() == sizedWanted)
+            return;
+        picture = sized.decode(sizedWanted);
+        if (picture.isNull())
+            sized = {};
+        showChange();
     });
-    connect(&decoding, &QFutureWatcher<QImage>::finished, this, &PictureView::sizedDecoded);
 }
 
 PictureView::~PictureView()
@@ -36,7 +39,6 @@ void PictureView::setImage(const QImage &image)
     source.reset();
     sized = {};
     redecode.stop();
-    stopDecoding();
     picture = image;
     showChange();
 }
@@ -56,7 +58,6 @@ void PictureView::setNetworkPicture(NetworkPictureRef networkPicture, ImageCache
     source = std::move(networkPicture);
     sized = {};
     redecode.stop();
-    stopDecoding();
     picture = QImage();
     showChange();
     if (!source)
@@ -93,38 +94,13 @@ void PictureView::fitSizedPicture(const QTransform &transform)
     sizedWanted = sized.sizeFor(transform.mapRect(QRectF(rect())).size().toSize());
     if (sizedWanted.isEmpty())
         return;
-    if (picture.isNull())
-        decodeSized(sizedWanted);
-    else if (picture.size() != sizedWanted)
+    if (picture.isNull()) {
+        picture = sized.decode(sizedWanted);
+        // A picture that cannot be decoded is not tried again at every paint.
+        if (picture.isNull())
+            sized = {};
+    } else if (picture.size() != sizedWanted)
         redecode.start();
-}
-
-void PictureView::decodeSized(QSize size)
-{
-    if (size == decodingSize && !decoding.isFinished())
-        return;
-    decodingSize = size;
-    decoding.setFuture(sized.decodeApart(size));
-}
-
-void PictureView::sizedDecoded()
-{
-    const QFuture<QImage> done = decoding.future();
-    if (sized.isNull() || done.isCanceled() || done.resultCount() == 0)
-        return;
-    decodingSize = {};
-    picture = done.result();
-    // A picture that cannot be decoded is not tried again at every paint.
-    if (picture.isNull())
-        sized = {};
-    showChange();
-}
-
-void PictureView::stopDecoding()
-{
-    // A decode of what was shown before finishes unheard.
-    decoding.setFuture(QFuture<QImage>());
-    decodingSize = {};
 }
 
 void PictureView::paintEvent(QPaintEvent *)

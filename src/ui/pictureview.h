@@ -3,7 +3,6 @@
 #include "networkpicture.h"
 #include "sizedpicture.h"
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -24,21 +23,21 @@ public:
     ~PictureView() override;
 
     void setImage(const QImage &image);
-    // Decodes the picture at the size it is painted at, in device pixels, zoom included, on
-    // another thread: nothing shows until the first decode is done; when the size changes it is
-    // shown stretched from the last decode and decoded again once the size has held still for a
-    // moment.
+    // Decodes the picture at the size it is painted at, in device pixels, zoom included. The
+    // first paint decodes it at once; when the size changes it is shown stretched from the
+    // last decode and decoded again once the size has held still for a moment.
     void setSizedPicture(SizedPicture sized);
     // Takes the picture through the shared cache: one that the cache holds
     // is there at once.
     void setNetworkPicture(NetworkPictureRef picture, ImageCache &cache);
 
-    // What is painted: the decoded sized picture, and null until its first decode is done.
+    // What is painted: the decoded sized picture, and null until its first paint.
     const QImage &image() const { return picture; }
     const NetworkPictureRef &networkPicture() const { return source; }
 
 signals:
-    // image() changed: a network picture arrived or went, or a sized picture was decoded.
+    // image() changed outside a paint: a network picture arrived or went, or a sized picture
+    // was decoded again at a new size.
     void imageChanged();
 
 protected:
@@ -47,18 +46,13 @@ protected:
 private:
     void showChange();
     void stopListening();
-    // Decodes the sized picture for a paint through transform, now or after a pause.
+    // Decodes the sized picture for a paint through transform, or asks for it later.
     void fitSizedPicture(const QTransform &transform);
-    void decodeSized(QSize size);
-    void sizedDecoded();
-    void stopDecoding();
 
     QImage picture;
     SizedPicture sized;
     QSize sizedWanted;
     QTimer redecode;
-    QFutureWatcher<QImage> decoding;
-    QSize decodingSize;
     NetworkPictureRef source;
     std::shared_ptr<PictureStream> stream;
     int listenerId = -1;
