@@ -1,13 +1,13 @@
 // The program's entry: the heap policy, the application, the HTTP client factory, the shared
 // state and picture cache, and MyApp started with the settings fixed when the program was built.
-#include "appstate.h"
-#include "buildsettings.h"
-#include "firstframehold.h"
-#include "heappolicy.h"
-#include "httpclient.h"
-#include "imagecache.h"
-#include "meteoservice.h"
-#include "myapp.h"
+#include "core/base/buildsettings.h"
+#include "core/base/heappolicy.h"
+#include "core/forecast/imagecache.h"
+#include "core/forecast/meteoservice.h"
+#include "core/net/httpclient.h"
+#include "core/state/appstate.h"
+#include "ui/app/myapp.h"
+#include "ui/common/firstframehold.h"
 
 #include <QApplication>
 #include <QSslCertificate>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "appstate.h"
+#include "core/forecast/imagecache.h"
+#include "core/net/httpclient.h"
+#include "core/state/appstate.h"
 #include "fakemeteoservice.h"
-#include "firstframehold.h"
-#include "forecastview.h"
-#include "homepage.h"
-#include "httpclient.h"
-#include "imagecache.h"
-#include "pageframe.h"
-#include "scaffoldkey.h"
+#include "ui/common/firstframehold.h"
+#include "ui/forecast/forecastview.h"
+#include "ui/page/homepage.h"
+#include "ui/page/pageframe.h"
+#include "ui/page/scaffoldkey.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -2,7 +2,7 @@
 // killed: the fault matrix kills it in the middle of a save.
 //
 //     preferences-writer FOLDER
-#include "preferences.h"
+#include "core/store/preferences.h"
 
 #include <QCoreApplication>
 #include <QTimer>

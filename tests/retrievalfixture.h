@@ -2,12 +2,12 @@
 
 // The retrievals of one page state against a service, with no window: what
 // the fault matrix, the retrieval tests and their helpers share.
-#include "appstate.h"
-#include "httpclient.h"
-#include "imagecache.h"
-#include "meteoservice.h"
-#include "networkpicture.h"
-#include "retrieval.h"
+#include "core/forecast/imagecache.h"
+#include "core/forecast/meteoservice.h"
+#include "core/forecast/networkpicture.h"
+#include "core/forecast/retrieval.h"
+#include "core/net/httpclient.h"
+#include "core/state/appstate.h"
 
 #include <QObject>
 #include <QTest>

@@ -3,10 +3,10 @@
 // count of open descriptors.
 #pragma once
 
-#include "assetkeys.h"
-#include "assets.h"
+#include "core/base/assetkeys.h"
+#include "core/base/assets.h"
+#include "core/base/global.h"
 #include "deeppng.h"
-#include "global.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,16 +1,16 @@
 // What assistive technology and the keyboard find in the program: every control named, the
 // picture's keys, the Tab order, Esc in every dialog, colour contrast and the error mark's text.
-#include "accessibleroles.h"
-#include "catalogue.h"
+#include "core/catalogue/catalogue.h"
+#include "core/zoom/zoomcontroller.h"
 #include "deeppng.h"
-#include "forecastview.h"
 #include "homefixture.h"
-#include "indicators.h"
-#include "mainmenu.h"
-#include "menulabel.h"
-#include "theme.h"
-#include "zoomcontroller.h"
-#include "zoomview.h"
+#include "ui/common/accessibleroles.h"
+#include "ui/common/theme.h"
+#include "ui/dialogs/mainmenu.h"
+#include "ui/dialogs/menulabel.h"
+#include "ui/forecast/forecastview.h"
+#include "ui/forecast/indicators.h"
+#include "ui/zoom/zoomview.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

@@ -1,9 +1,9 @@
 // The files shipped beside the program: the catalogue and its cells, the pictures and their look,
 // a kept picture decoded at the size shown, and where the asset root is found.
-#include "assetkeys.h"
-#include "assets.h"
-#include "pictureformat.h"
-#include "sizedpicture.h"
+#include "core/base/assetkeys.h"
+#include "core/base/assets.h"
+#include "core/base/pictureformat.h"
+#include "core/forecast/sizedpicture.h"
 #include "testsupport.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // The mask overlay: where the mask covers the picture, nothing shown while it loads or when it
 // cannot be read, repaints, and masks read once a run.
-#include "assets.h"
-#include "blended.h"
-#include "maskcache.h"
+#include "core/base/assets.h"
+#include "core/forecast/maskcache.h"
+#include "ui/picture/blended.h"
 
 #include <QDir>
 #include <QPainter>

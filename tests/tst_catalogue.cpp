@@ -1,6 +1,6 @@
 // Decoding the city catalogue, and its elements turned into the city list's entries in their
 // written member order.
-#include "catalogue.h"
+#include "core/catalogue/catalogue.h"
 
 #include <QTest>
 

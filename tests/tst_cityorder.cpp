@@ -1,5 +1,5 @@
 // The city list's name order, the stable sort of the catalogue and the entries selected from it.
-#include "cityorder.h"
+#include "core/catalogue/cityorder.h"
 #include "testsupport.h"
 
 #include <QJsonObject>

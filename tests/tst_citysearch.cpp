@@ -1,5 +1,5 @@
 // Finding a city by what is typed: begins before holds, case, ё and е, Latin spellings.
-#include "citysearch.h"
+#include "core/catalogue/citysearch.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // The city selection dialog by itself: its entries, height and scrolling, clicks, keyboard,
 // typing to find a city, and the mark on the current one.
-#include "cityorder.h"
-#include "cityselectiondialog.h"
+#include "core/catalogue/cityorder.h"
 #include "testsupport.h"
-#include "theme.h"
+#include "ui/common/theme.h"
+#include "ui/dialogs/cityselectiondialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

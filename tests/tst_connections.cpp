@@ -1,9 +1,9 @@
 // The client's connections: the next address of a server tried when the first stays silent, and
 // one bound on sockets however many retrievals wait for a server that never answers.
-#include "connectionbudget.h"
+#include "core/base/global.h"
+#include "core/net/connectionbudget.h"
+#include "core/net/httpclient.h"
 #include "fakemeteoservice.h"
-#include "global.h"
-#include "httpclient.h"
 #include "retrievalfixture.h"
 
 #include <QDir>

@@ -1,15 +1,15 @@
 // The information dialogs by themselves: the About box and its text, the gestures help, and the
 // legend dialog's size, zoom limits and closing tap.
-#include "aboutdialog.h"
-#include "assetkeys.h"
-#include "assets.h"
-#include "gestureshelp.h"
-#include "legenddialog.h"
-#include "pageframe.h"
-#include "pictureview.h"
+#include "core/base/assetkeys.h"
+#include "core/base/assets.h"
+#include "core/zoom/zoomcontroller.h"
 #include "testsupport.h"
-#include "zoomcontroller.h"
-#include "zoomview.h"
+#include "ui/dialogs/aboutdialog.h"
+#include "ui/dialogs/gestureshelp.h"
+#include "ui/dialogs/legenddialog.h"
+#include "ui/page/pageframe.h"
+#include "ui/picture/pictureview.h"
+#include "ui/zoom/zoomview.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // Where and how large the window opens on screens of every size, and when the place it had in an
 // earlier run is still good.
-#include "firstwindow.h"
-#include "windowfit.h"
+#include "core/store/firstwindow.h"
+#include "core/store/windowfit.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
 // Copying, saving and refreshing the forecast, by key and from its right-click menu.
-#include "blended.h"
-#include "forecastcommands.h"
-#include "forecastview.h"
+#include "core/zoom/zoomcontroller.h"
 #include "homefixture.h"
-#include "pictureview.h"
 #include "testsupport.h"
-#include "zoomcontroller.h"
-#include "zoomview.h"
+#include "ui/forecast/forecastcommands.h"
+#include "ui/forecast/forecastview.h"
+#include "ui/picture/blended.h"
+#include "ui/picture/pictureview.h"
+#include "ui/zoom/zoomview.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 // The name offered for a saved forecast, and the PNG written whole or not at all, on a disk that
 // fills too.
-#include "forecastfile.h"
+#include "core/store/forecastfile.h"
 #include "testsupport.h"
 
 #include <QDir>

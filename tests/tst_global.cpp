@@ -1,8 +1,8 @@
 // The diagnostic output (stamps, long lines, values from outside) and the load of the remote
 // configuration's text with its time limits.
+#include "core/base/global.h"
+#include "core/net/httpclient.h"
 #include "fakemeteoservice.h"
-#include "global.h"
-#include "httpclient.h"
 #include "testsupport.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "indicators.h"
-#include "pictureview.h"
-#include "sizedpicture.h"
+#include "core/forecast/sizedpicture.h"
 #include "testsupport.h"
-#include "theme.h"
-#include "zoomview.h"
+#include "ui/common/theme.h"
+#include "ui/forecast/indicators.h"
+#include "ui/picture/pictureview.h"
+#include "ui/zoom/zoomview.h"
 
 #include <QTest>
 

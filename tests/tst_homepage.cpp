@@ -1,20 +1,20 @@
 // The home page against the fake service: spinner, picture or error mark for every answer,
 // overlapping retrievals, rebuilds, refresh on return, pointer gestures and the legend pane.
-#include "appstate.h"
-#include "assetkeys.h"
-#include "blended.h"
-#include "firstframehold.h"
-#include "forecastview.h"
+#include "core/base/assetkeys.h"
+#include "core/forecast/imagecache.h"
+#include "core/forecast/maskpicture.h"
+#include "core/net/httpclient.h"
+#include "core/state/appstate.h"
+#include "core/zoom/zoomcontroller.h"
 #include "framecounter.h"
 #include "homefixture.h"
-#include "homepage.h"
-#include "httpclient.h"
-#include "imagecache.h"
-#include "maskpicture.h"
-#include "pictureview.h"
 #include "testsupport.h"
-#include "zoomcontroller.h"
-#include "zoomview.h"
+#include "ui/common/firstframehold.h"
+#include "ui/forecast/forecastview.h"
+#include "ui/page/homepage.h"
+#include "ui/picture/blended.h"
+#include "ui/picture/pictureview.h"
+#include "ui/zoom/zoomview.h"
 
 #include <QGuiApplication>
 #include <QLabel>

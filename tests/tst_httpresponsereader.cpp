@@ -1,5 +1,5 @@
 // HTTP answers read from their bytes, whole or a byte at a time: framing, caps and compression.
-#include "httpresponsereader.h"
+#include "core/net/httpresponsereader.h"
 #include "testsupport.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 // The picture cache: shared loads, failures, web addresses only, eviction, pixels reused, and
 // listeners let go.
+#include "core/forecast/imagecache.h"
+#include "core/net/httpclient.h"
 #include "fakemeteoservice.h"
-#include "httpclient.h"
-#include "imagecache.h"
 
 #include <QBuffer>
 #include <QTest>

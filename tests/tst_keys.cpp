@@ -1,11 +1,11 @@
 // The window's keys: closing over any dialog, the picture's keys wherever the page's focus is, and
 // the menu button's own keys.
-#include "catalogue.h"
-#include "forecastview.h"
+#include "core/catalogue/catalogue.h"
+#include "core/zoom/zoomcontroller.h"
 #include "homefixture.h"
 #include "testsupport.h"
-#include "zoomcontroller.h"
-#include "zoomview.h"
+#include "ui/forecast/forecastview.h"
+#include "ui/zoom/zoomview.h"
 
 #include <QTest>
 #include <QToolButton>

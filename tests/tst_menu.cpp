@@ -1,13 +1,13 @@
 // The main menu: each command closes it and runs once, its title, texts and keyboard, what an
 // open dialog covers, and the frame reached through the scaffold key.
-#include "aboutdialog.h"
-#include "dialoghost.h"
+#include "core/zoom/zoomcontroller.h"
 #include "homefixture.h"
-#include "mainmenu.h"
-#include "menulabel.h"
-#include "theme.h"
-#include "zoomcontroller.h"
-#include "zoomview.h"
+#include "ui/common/theme.h"
+#include "ui/dialogs/aboutdialog.h"
+#include "ui/dialogs/dialoghost.h"
+#include "ui/dialogs/mainmenu.h"
+#include "ui/dialogs/menulabel.h"
+#include "ui/zoom/zoomview.h"
 
 #include <QAbstractButton>
 #include <QApplication>

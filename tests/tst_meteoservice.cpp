@@ -1,9 +1,9 @@
 // The service client: the page's script variables, address templates and the picture's stamp,
 // body charsets, and how page statuses and failures end a request.
-#include "appstate.h"
+#include "core/forecast/meteoservice.h"
+#include "core/net/httpclient.h"
+#include "core/state/appstate.h"
 #include "fakemeteoservice.h"
-#include "httpclient.h"
-#include "meteoservice.h"
 #include "testsupport.h"
 
 #include <QSignalSpy>

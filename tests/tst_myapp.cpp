@@ -1,22 +1,22 @@
 // The program's start through MyApp: its two loads, the first window and the window as the last
 // run left it, the remote configuration's picture override and update check, and the update
 // notice.
-#include "appstate.h"
-#include "assetkeys.h"
-#include "buildsettings.h"
+#include "core/base/assetkeys.h"
+#include "core/base/buildsettings.h"
+#include "core/forecast/imagecache.h"
+#include "core/net/httpclient.h"
+#include "core/state/appstate.h"
+#include "core/state/remoteconfig.h"
+#include "core/store/firstwindow.h"
+#include "core/store/windowstore.h"
 #include "fakemeteoservice.h"
-#include "firstframehold.h"
-#include "firstwindow.h"
-#include "forecastview.h"
 #include "framecounter.h"
-#include "homepage.h"
-#include "httpclient.h"
-#include "imagecache.h"
-#include "myapp.h"
-#include "nextframe.h"
-#include "remoteconfig.h"
 #include "testsupport.h"
-#include "windowstore.h"
+#include "ui/app/myapp.h"
+#include "ui/common/firstframehold.h"
+#include "ui/common/nextframe.h"
+#include "ui/forecast/forecastview.h"
+#include "ui/page/homepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Running code after a window's next frame: which paints count, and what drops the callback.
 #include "framecounter.h"
-#include "nextframe.h"
+#include "ui/common/nextframe.h"
 
 #include <QLabel>
 #include <QTest>

@@ -2,9 +2,9 @@
 // version resource, and read back by the running program (on Windows, from
 // the resource the test links, as the installed program does).
 
-#include "buildsettings.h"
-#include "packageinfo.h"
-#include "winapi.h"
+#include "core/base/buildsettings.h"
+#include "core/base/packageinfo.h"
+#include "core/base/winapi.h"
 
 #include <QObject>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 // The page frame: its notices, its one dialog with the keyboard kept inside, the card's bounds and
 // looks, and the scaffold key that reaches it.
-#include "dialoghost.h"
-#include "noticearea.h"
-#include "pageframe.h"
-#include "scaffoldkey.h"
+#include "ui/dialogs/dialoghost.h"
+#include "ui/page/noticearea.h"
+#include "ui/page/pageframe.h"
+#include "ui/page/scaffoldkey.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The store of the saved location: requests, texts kept between runs, unreadable or odd files,
 // saves that replace the file whole or leave it as it was, and the texts that QSettings wrote.
-#include "initexts.h"
-#include "preferences.h"
+#include "core/store/initexts.h"
+#include "core/store/preferences.h"
 #include "testsupport.h"
 
 #include <QDir>

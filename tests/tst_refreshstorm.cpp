@@ -2,11 +2,11 @@
 // each page a byte at a time: the sockets the program holds stay within its client's bound however
 // many retrievals are still open, no failure of a superseded retrieval shows, and once the service
 // is well again the next rebuild shows the picture.
-#include "connectionbudget.h"
-#include "forecastview.h"
+#include "core/net/connectionbudget.h"
 #include "homefixture.h"
 #include "serviceprocess.h"
 #include "testsupport.h"
+#include "ui/forecast/forecastview.h"
 
 #include <QElapsedTimer>
 #include <QTest>

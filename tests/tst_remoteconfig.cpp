@@ -1,6 +1,6 @@
 // The remote configuration document: its decoding, the picture address override, its integers
 // and the newer-build check.
-#include "remoteconfig.h"
+#include "core/state/remoteconfig.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 // Retrievals without a window: the picture each resolves, failing pages and pictures, overlaps,
 // an owner gone, and the connection that page and picture share.
-#include "appstate.h"
+#include "core/forecast/imagecache.h"
+#include "core/forecast/meteoservice.h"
+#include "core/forecast/retrieval.h"
+#include "core/net/httpclient.h"
+#include "core/state/appstate.h"
 #include "fakemeteoservice.h"
-#include "httpclient.h"
-#include "imagecache.h"
-#include "meteoservice.h"
-#include "retrieval.h"
 #include "retrievalfixture.h"
 #include "testsupport.h"
 

@@ -1,18 +1,18 @@
 // The saved location across runs of the page: read back at start, saved after each choice, and a
 // store that cannot be opened or written.
-#include "appstate.h"
-#include "cityorder.h"
-#include "cityselectiondialog.h"
+#include "core/catalogue/cityorder.h"
+#include "core/forecast/imagecache.h"
+#include "core/net/httpclient.h"
+#include "core/state/appstate.h"
+#include "core/store/preferences.h"
 #include "fakemeteoservice.h"
-#include "firstframehold.h"
-#include "homepage.h"
-#include "httpclient.h"
-#include "imagecache.h"
-#include "mainmenu.h"
-#include "menulabel.h"
-#include "pageframe.h"
-#include "preferences.h"
 #include "testsupport.h"
+#include "ui/common/firstframehold.h"
+#include "ui/dialogs/cityselectiondialog.h"
+#include "ui/dialogs/mainmenu.h"
+#include "ui/dialogs/menulabel.h"
+#include "ui/page/homepage.h"
+#include "ui/page/pageframe.h"
 
 #include <QAbstractButton>
 #include <QApplication>

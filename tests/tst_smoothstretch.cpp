@@ -1,7 +1,7 @@
 // The cheap smooth stretch draws what QPainter::drawImage draws: the same pixels covered, the
 // same samples taken, whatever the zoom, the display scale, the clip or the blending.
 #include "pixeldifference.h"
-#include "smoothstretch.h"
+#include "ui/picture/smoothstretch.h"
 
 #include <QPainter>
 #include <QTest>

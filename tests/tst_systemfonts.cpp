@@ -1,7 +1,7 @@
 // The texts of the menus and dialogs find the font the system names for them,
 // with its Cyrillic, not a fallback of another look.
 
-#include "theme.h"
+#include "ui/common/theme.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
 // How long the forecast with its mask takes to paint through a zoom view: still, panned, zoomed.
-#include "assetkeys.h"
-#include "blended.h"
-#include "pictureview.h"
-#include "zoomview.h"
+#include "core/base/assetkeys.h"
+#include "ui/picture/blended.h"
+#include "ui/picture/pictureview.h"
+#include "ui/zoom/zoomview.h"
 
 #include <QPainter>
 #include <QPainterPath>

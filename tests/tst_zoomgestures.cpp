@@ -1,7 +1,7 @@
 // The gestures' arithmetic: release velocity, the glide after it, and double taps.
-#include "kineticglide.h"
-#include "tapsequence.h"
-#include "velocitytracker.h"
+#include "core/zoom/kineticglide.h"
+#include "core/zoom/tapsequence.h"
+#include "core/zoom/velocitytracker.h"
 
 #include <QTest>
 #include <cmath>

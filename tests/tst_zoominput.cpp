@@ -1,7 +1,7 @@
 // The recogniser alone, with no view and nothing painted: events in, reports and the
 // controller's transform out.
-#include "zoomcontroller.h"
-#include "zoominput.h"
+#include "core/zoom/zoomcontroller.h"
+#include "ui/zoom/zoominput.h"
 #include "zoomreports.h"
 
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 // The zoom and pan arithmetic: fitting, zooming about a point, panning, bounds and resizing.
-#include "zoomtransform.h"
+#include "core/zoom/zoomtransform.h"
 
 #include <QTest>
 #include <cmath>

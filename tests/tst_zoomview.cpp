@@ -1,12 +1,12 @@
 // The zoom view with real content: zoomed painting, repaints, input to the recogniser, cursors,
 // controllers and kept frames.
-#include "blended.h"
-#include "pictureview.h"
+#include "core/zoom/zoomcontroller.h"
 #include "pixeldifference.h"
-#include "zoomcontroller.h"
-#include "zoomeffect.h"
+#include "ui/picture/blended.h"
+#include "ui/picture/pictureview.h"
+#include "ui/zoom/zoomeffect.h"
+#include "ui/zoom/zoomview.h"
 #include "zoomreports.h"
-#include "zoomview.h"
 
 #include <QPainter>
 #include <QPointingDevice>

@@ -24,9 +24,9 @@ for file in "${files[@]}"; do
         # Linux Qt headers under a Windows compiler: their export attributes
         # differ, which says nothing about our code.
         "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Wno-attributes "${qt_includes[@]}" \
-            -I"$source_dir/core" -I"$source_dir/ui" -I"$generated_dir" "$file"
+            -I"$source_dir" -I"$generated_dir" "$file"
     else
-        "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$source_dir/core" "$file"
+        "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$source_dir" "$file"
     fi
 done
 

@@ -1,7 +1,7 @@
 // Collects what a zoom view or its input reports, for the zoom tests.
 #pragma once
 
-#include "zoominput.h"
+#include "ui/zoom/zoominput.h"
 
 #include <QList>
 #include <QObject>

@@ -22,12 +22,12 @@
 // all come through beside them, and the last retrieval too.
 //
 //     soak [--retrievals N] [--idle-ms MS] [--interval-ms MS] [--stalls]
-#include "appstate.h"
-#include "httpclient.h"
-#include "httpexchange.h"
-#include "imagecache.h"
-#include "meteoservice.h"
-#include "retrieval.h"
+#include "core/forecast/imagecache.h"
+#include "core/forecast/meteoservice.h"
+#include "core/forecast/retrieval.h"
+#include "core/net/httpclient.h"
+#include "core/net/httpexchange.h"
+#include "core/state/appstate.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,6 +1,6 @@
 // An answer's body decoded by the charset its content type names. The input's
 // first line is the content type, the rest the body.
-#include "httpclient.h"
+#include "core/net/httpclient.h"
 
 #include <QByteArray>
 #include <cstddef>

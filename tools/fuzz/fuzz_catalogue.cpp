@@ -1,8 +1,8 @@
 // The city catalogue's bytes: decoded with each entry's member order, sorted
 // and turned into the entries the city list shows.
-#include "catalogue.h"
-#include "cityorder.h"
-#include "jsonmemberorder.h"
+#include "core/catalogue/catalogue.h"
+#include "core/catalogue/cityorder.h"
+#include "core/catalogue/jsonmemberorder.h"
 
 #include <QByteArray>
 #include <cstddef>

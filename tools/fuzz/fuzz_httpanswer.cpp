@@ -4,7 +4,7 @@
 // says how large the pieces are, the rest is what the server sent. Whatever
 // the bytes, the reader ends in one state, holds no more than its caps, and
 // reads the same answer whatever the pieces.
-#include "httpresponsereader.h"
+#include "core/net/httpresponsereader.h"
 
 #include <QByteArray>
 #include <cstddef>

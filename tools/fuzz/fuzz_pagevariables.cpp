@@ -1,5 +1,5 @@
 // The service page as text: the four run-stamp variables are read from it.
-#include "meteoservice.h"
+#include "core/forecast/meteoservice.h"
 
 #include <QString>
 #include <cstddef>

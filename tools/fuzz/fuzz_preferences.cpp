@@ -1,6 +1,6 @@
 // The preferences store's file as found at start: opened, and the three
 // texts of the saved location read from it.
-#include "preferences.h"
+#include "core/store/preferences.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The configuration document as it comes: decoded, then the override and the
 // build comparison read from it.
-#include "remoteconfig.h"
+#include "core/state/remoteconfig.h"
 
 #include <QJsonObject>
 #include <cstddef>

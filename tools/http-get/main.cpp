@@ -8,7 +8,7 @@
 // https_proxy and no_proxy variables on Linux, the user's Internet settings on
 // Windows.
 
-#include "httpclient.h"
+#include "core/net/httpclient.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

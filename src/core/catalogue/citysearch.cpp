@@ -1,0 +1,146 @@
+// Typed text against the city names: folding, the Latin spellings, begins-then-holds.
+#include "core/catalogue/citysearch.h"
+
+#include <algorithm>
+
+namespace {
+
+// One letter as it is compared: small, ё as е, a hyphen as a blank, and a Latin letter without
+// its marks, so that "Łódź" is typed as well as "Lodz".
+QString folded(QChar c)
+{
+    const QChar small = c.toLower();
+    if (small == u'ё')
+        return QStringLiteral("е");
+    if (small == u'-' || small == u'\u2010' || small == u'\u2011')
+        return QStringLiteral(" ");
+    if (small == u'ł')
+        return QStringLiteral("l");
+    // Only Latin letters lose their marks: й without its breve is another letter.
+    if (small.unicode() >= 0x00C0 && small.unicode() < 0x0250) {
+        const QString parts = QString(small).normalized(QString::NormalizationForm_D);
+        QString plain;
+        for (const QChar part : parts) {
+            if (!part.isMark())
+                plain += part;
+        }
+        return plain;
+    }
+    return QString(small);
+}
+
+QString folded(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text)
+        result += folded(c);
+    return result;
+}
+
+// Each small Cyrillic letter with its Latin spellings, blank-separated; ь and ъ have only the
+// empty one, being left out.
+struct LatinSpelling
+{
+    char16_t letter;
+    const char *ways;
+};
+
+constexpr LatinSpelling latin[] = {
+    {u'а', "a"},     {u'б', "b"},        {u'в', "v w"},      {u'г', "g"},    {u'д', "d"},
+    {u'е', "e"},     {u'ё', "e yo"},     {u'ж', "zh z"},     {u'з', "z"},    {u'и', "i"},
+    {u'й', "y i j"}, {u'к', "k"},        {u'л', "l"},        {u'м', "m"},    {u'н', "n"},
+    {u'о', "o"},     {u'п', "p"},        {u'р', "r"},        {u'с', "s"},    {u'т', "t"},
+    {u'у', "u"},     {u'ф', "f"},        {u'х', "kh h"},     {u'ц', "ts c"}, {u'ч', "ch"},
+    {u'ш', "sh"},    {u'щ', "shch sch"}, {u'ъ', ""},         {u'ы', "y i"},  {u'ь', ""},
+    {u'э', "e"},     {u'ю', "yu iu ju"}, {u'я', "ya ia ja"},
+};
+
+// Nothing for a character that is not a small Cyrillic letter.
+QStringList latinSpellings(QChar letter)
+{
+    for (const LatinSpelling &spelling : latin) {
+        if (spelling.letter == letter.unicode())
+            return QString::fromLatin1(spelling.ways).split(u' ');
+    }
+    return {};
+}
+
+QList<QStringList> spellingsOf(const QString &name)
+{
+    QList<QStringList> letters;
+    letters.reserve(name.size());
+    for (const QChar c : name) {
+        QStringList ways{folded(c)};
+        for (const QString &way : latinSpellings(c.toLower())) {
+            if (!ways.contains(way))
+                ways.append(way);
+        }
+        letters.append(ways);
+    }
+    return letters;
+}
+
+// Whether the typed text spells the name's letters from the given one on. Typing may stop
+// inside a letter's spelling: "Z" is on its way to the "zh" of ж. Every place in the typed text
+// that some choice of spellings reaches is followed at once, so a long name with many choices
+// costs no more than its letters times the typed length.
+bool spellsFrom(const QList<QStringList> &letters, qsizetype first, QStringView typed)
+{
+    QList<bool> reached(typed.size() + 1, false);
+    reached[0] = true;
+    for (qsizetype i = first; i < letters.size(); ++i) {
+        if (reached.constLast())
+            return true;
+        QList<bool> next(typed.size() + 1, false);
+        bool any = false;
+        for (qsizetype at = 0; at < typed.size(); ++at) {
+            if (!reached.at(at))
+                continue;
+            const QStringView rest = typed.mid(at);
+            for (const QString &way : letters.at(i)) {
+                if (rest.startsWith(way)) {
+                    next[at + way.size()] = true;
+                    any = true;
+                } else if (QStringView(way).startsWith(rest)) {
+                    return true;
+                }
+            }
+        }
+        if (!any)
+            return false;
+        reached = std::move(next);
+    }
+    return reached.constLast();
+}
+
+} // namespace
+
+CitySearch::CitySearch(const QStringList &names)
+    : names([&names] {
+        QList<Spellings> all;
+        all.reserve(names.size());
+        for (const QString &name : names)
+            all.append(spellingsOf(name));
+        return all;
+    }())
+{}
+
+qsizetype CitySearch::find(const QString &typed) const
+{
+    const QString text = folded(typed);
+    if (text.isEmpty())
+        return -1;
+    const auto begins = [&](const Spellings &name) { return spellsFrom(name, 0, text); };
+    const auto holds = [&](const Spellings &name) {
+        for (qsizetype first = 0; first < name.size(); ++first) {
+            if (spellsFrom(name, first, text))
+                return true;
+        }
+        return false;
+    };
+    auto found = std::find_if(names.cbegin(), names.cend(), begins);
+    if (found == names.cend())
+        found = std::find_if(names.cbegin(), names.cend(), holds);
+    return found == names.cend() ? -1 : found - names.cbegin();
+}

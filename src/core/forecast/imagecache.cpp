@@ -1,0 +1,234 @@
+// Downloading and decoding pictures, sharing loads in flight, keeping finished ones in budget.
+#include "core/forecast/imagecache.h"
+
+#include "core/base/pictureformat.h"
+#include "core/net/httpclient.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+// What a picture of that size takes at its most: decoded to the format its header names and,
+// unless that is already one of the four-byte formats it is kept in (which convert where they
+// lie), converted to one beside it. A format the header does not name counts as four bytes.
+qint64 peakBytes(QSize size, QImage::Format format)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const int bits = QImage::toPixelFormat(format).bitsPerPixel();
+    if (bits == 0 || bits == 32)
+        return pixels * 4;
+    return pixels * ((bits + 7) / 8 + 4);
+}
+
+} // namespace
+
+PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, pictureFormatOf(bytes));
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return {
+            {}, QStringLiteral("The answer is not a picture"), {FailureReason::Kind::NotPicture}};
+    if (peakBytes(size, reader.imageFormat()) > pictureAllocationLimit)
+        return {{},
+                QStringLiteral("The picture is too large: %1 x %2")
+                    .arg(size.width())
+                    .arg(size.height()),
+                {FailureReason::Kind::TooLarge}};
+    // Pixels that fit are decoded or converted into rather than allocated afresh: a new picture
+    // of a megabyte and a half costs hundreds of fresh pages, each a fault into the kernel.
+    const bool fits = recycled.size() == size && recycled.isDetached();
+    QImage decoded;
+    if (fits && reader.imageFormat() == recycled.format()) {
+        decoded = std::move(recycled);
+        if (!reader.read(&decoded))
+            decoded = QImage();
+    } else {
+        decoded = reader.read();
+    }
+    if (decoded.isNull())
+        return {
+            {}, QStringLiteral("The answer is not a picture"), {FailureReason::Kind::NotPicture}};
+    // Converted once here rather than at every stretched paint (the
+    // service sends palette pictures).
+    const QImage::Format ready =
+        decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (decoded.format() == ready)
+        return {decoded, {}};
+    if (fits && recycled.format() == ready) {
+        QPainter painter(&recycled);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, decoded);
+        painter.end();
+        return {recycled, {}};
+    }
+    // In place where the depth stays, so that the decoded pixels and their copy never coexist.
+    decoded.convertTo(ready);
+    return {decoded, {}};
+}
+
+int PictureStream::addListener(Listener listener)
+{
+    if (result) {
+        listener(*result);
+        return -1;
+    }
+    const int id = nextId++;
+    listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void PictureStream::removeListener(int id)
+{
+    listeners.remove_if([id](const auto &entry) { return entry.first == id; });
+}
+
+void PictureStream::complete(const PictureOutcome &outcome)
+{
+    result = outcome;
+    // Taken out first: a listener may add or remove listeners while it runs.
+    auto due = std::move(listeners);
+    listeners.clear();
+    for (auto &[id, listener] : due)
+        listener(outcome);
+}
+
+ImageCache::ImageCache(MyHttpOverrides &http, Limits limits, QObject *parent)
+    : QObject(parent)
+    , http(http)
+    , limits(limits)
+{}
+
+ImageCache::~ImageCache() = default;
+
+std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double scale,
+                                                   quint64 retrieval)
+{
+    const Key key{url, scale};
+    if (const auto found = completed.find(key); found != completed.end()) {
+        recency.splice(recency.end(), recency, found->position);
+        return found->stream;
+    }
+    if (const auto found = pending.constFind(key); found != pending.cend()) {
+        quint64 &served = pendingFor[key];
+        served = (served == 0 || retrieval == 0) ? 0 : std::max(served, retrieval);
+        return *found;
+    }
+    auto stream = std::make_shared<PictureStream>();
+    pending.insert(key, stream);
+    pendingFor.insert(key, retrieval);
+    load(key);
+    return stream;
+}
+
+bool ImageCache::contains(const QString &url, double scale) const
+{
+    return completed.contains(Key{url, scale});
+}
+
+void ImageCache::clear()
+{
+    last.reset();
+    completed.clear();
+    recency.clear();
+    totalBytes = 0;
+}
+
+void ImageCache::load(const Key &key)
+{
+    const QUrl url(key.url);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        // Failures arrive later like any other, never during resolve().
+        QTimer::singleShot(0, this, [this, key] {
+            finish(key, PictureOutcome{{},
+                                       QStringLiteral("Not a web address: \"%1\"").arg(key.url),
+                                       {FailureReason::Kind::Other}});
+        });
+        return;
+    }
+    http.createHttpClient().get(
+        url, this,
+        [this, key](const HttpResult &result) {
+            if (result.failed) {
+                finish(key, PictureOutcome{{}, result.error, {result.failureKind}});
+                return;
+            }
+            if (result.status != 200) {
+                finish(key, PictureOutcome{{},
+                                           QStringLiteral("HTTP status %1").arg(result.status),
+                                           {FailureReason::Kind::ServerError, result.status}});
+                return;
+            }
+            // A refresh within one model run brings the same picture under a new address: the
+            // pixels of the last one serve again, undecoded.
+            if (const std::optional<QImage> same = lastPictureIf(result.body)) {
+                finish(key, PictureOutcome{*same, {}});
+                return;
+            }
+            const PictureOutcome outcome = decodePicture(result.body, makeRoom());
+            if (!outcome.failed())
+                last = {result.body, key};
+            finish(key, outcome);
+        },
+        HttpLimits{{}, {}, pictureBodyLimit, [this, key] { return pendingFor.value(key); }});
+}
+
+std::optional<QImage> ImageCache::lastPictureIf(const QByteArray &encoded)
+{
+    if (!last || last->encoded != encoded)
+        return std::nullopt;
+    const auto found = completed.constFind(last->key);
+    if (found == completed.cend() || !found->stream->result)
+        return std::nullopt;
+    return found->stream->result->image;
+}
+
+void ImageCache::finish(const Key &key, const PictureOutcome &outcome)
+{
+    const std::shared_ptr<PictureStream> stream = pending.take(key);
+    pendingFor.remove(key);
+    if (!stream)
+        return;
+    if (!outcome.failed())
+        keep(key, stream, outcome.image.sizeInBytes());
+    stream->complete(outcome);
+}
+
+QImage ImageCache::makeRoom()
+{
+    if (limits.maxCount <= 0 || int(completed.size()) < limits.maxCount)
+        return {};
+    const Key oldest = recency.front();
+    recency.pop_front();
+    Entry entry = completed.take(oldest);
+    totalBytes -= entry.bytes;
+    // Only pixels that nobody shows or holds any longer are handed on.
+    if (entry.stream.use_count() != 1 || !entry.stream->result)
+        return {};
+    QImage pixels = std::move(entry.stream->result->image);
+    return pixels.isDetached() ? pixels : QImage();
+}
+
+void ImageCache::keep(const Key &key, const std::shared_ptr<PictureStream> &stream, qint64 size)
+{
+    if (size > limits.maxBytes || limits.maxCount <= 0)
+        return;
+    recency.push_back(key);
+    completed.insert(key, Entry{stream, size, std::prev(recency.end())});
+    totalBytes += size;
+    while (totalBytes > limits.maxBytes || int(completed.size()) > limits.maxCount) {
+        const Key oldest = recency.front();
+        recency.pop_front();
+        totalBytes -= completed.take(oldest).bytes;
+    }
+}

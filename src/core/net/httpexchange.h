@@ -1,0 +1,98 @@
+// One GET carried on connections of its own, from the first connection to the answer.
+#pragma once
+
+#include "core/net/httpclient.h"
+#include "core/net/httpresponsereader.h"
+#include "core/net/proxyroute.h"
+
+#include <QAbstractSocket>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class ConnectionBudget;
+class Dialer;
+class IdleConnections;
+class QTcpSocket;
+
+// One GET on a connection of its own, and on a new one for each redirect
+// it follows, each through the proxy the system names for its URL. Every
+// connection is closed the moment the answer is read or refused, so no
+// request ever waits for another's connection, and nothing is left open for a
+// server to hold. It belongs to its context and goes with it; the
+// continuation runs on the context's thread, after the exchange has let go of
+// its connection.
+class HttpExchange final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HttpExchange)
+
+public:
+    struct Settings
+    {
+        std::shared_ptr<TlsSettings> tls;
+        std::chrono::milliseconds silence{};
+        std::chrono::milliseconds headWithin{};
+        std::chrono::milliseconds deadline{};
+        qint64 maxBodyBytes = 0;
+        // Where a connection is taken from, and left once its answer is
+        // read; none: every request has a connection of its own.
+        QPointer<IdleConnections> idle;
+        // What every socket counts against; none: no bound.
+        QPointer<ConnectionBudget> budget;
+        // The retrieval the request serves (0: none), for the budget.
+        std::function<quint64()> retrieval;
+        // Names resolved without the system's resolver.
+        QHash<QString, QList<QHostAddress>> hostAddresses;
+    };
+
+    HttpExchange(const QUrl &url, Settings settings, QObject *context,
+                 std::function<void(const HttpResult &)> done);
+    ~HttpExchange() override;
+
+private:
+    void connectTo(const QUrl &target, bool mayReuse = true);
+    void connectionMade(QTcpSocket *made);
+    void connectionFailed(QAbstractSocket::SocketError error, const QString &reason);
+    void listenTo(QTcpSocket *made);
+    void sendRequest();
+    void readAnswer();
+    void connectionClosed();
+    void socketFailed();
+    // A kept connection that the server had closed meanwhile: the request
+    // goes again, on a new one.
+    bool retriedAfterStaleConnection();
+    void complete();
+    // Follows a redirect the head names, when it may be followed.
+    bool followRedirect();
+    // What kept connections to the URL's server by the route are filed under.
+    QString connectionKey() const;
+    QString proxyAsksForCredentials() const;
+    void heard();
+    void dropConnection();
+    void finish(HttpResult result);
+    void fail(const QString &reason, FailureReason::Kind kind)
+    {
+        finish(HttpResult{true, reason, 0, {}, {}, kind});
+    }
+
+    const Settings settings;
+    std::function<void(const HttpResult &)> done;
+    QUrl url;
+    ProxyRoute route;
+    int redirects = 0;
+    Dialer *dialer = nullptr;
+    QTcpSocket *socket = nullptr;
+    bool reused = false;
+    std::unique_ptr<HttpResponseReader> reader;
+    QTimer silenceTimer;
+    QTimer headTimer;
+    QTimer deadlineTimer;
+    bool finished = false;
+};

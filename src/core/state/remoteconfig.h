@@ -1,0 +1,84 @@
+#pragma once
+
+// The maker's configuration document, fetched once at start: it may move the forecast picture
+// to a new address and announce a newer build. Its fetch, its decoding, how it is applied to
+// the shared state and when the new-version notice is raised all live here.
+#include "core/base/global.h"
+#include "core/base/packageinfo.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class AppState;
+class MyHttpOverrides;
+
+// Shown once when the document announces a build newer than this one.
+inline const QString updateNoticeText = QStringLiteral("🔥   Вышла новая версия приложения!");
+inline constexpr int updateNoticeMs = 4000;
+
+// Where the new-version notice goes: a transient notice of the given text
+// for the given time.
+using NoticeSink = std::function<void(const QString &text, int durationMs)>;
+
+// The document's text as an object; anything that is not a JSON object
+// counts as an empty document.
+QJsonObject decodeRemoteConfig(const QString &text);
+
+// The picture URL template that replaces the built-in one, when the
+// document asks for it with "update_url" exactly the string "true" and
+// gives "url" as a string.
+std::optional<QString> pictureUrlOverride(const QJsonObject &config);
+
+// A decimal integer with an optional sign, white space around it ignored.
+// Nothing for anything else, and for values beyond 64 bits.
+std::optional<qint64> parseInteger(const QString &text);
+
+// Whether "build" names a newer build than the installed one; false when
+// either number cannot be read.
+bool announcesNewerBuild(const QJsonObject &config, const QString &installedBuild);
+
+// What the remote configuration's processing reaches outside the program's
+// own state; tests stand in for each part.
+struct RemoteConfigWiring
+{
+    // Where the installed build number comes from.
+    PackageInfoReader packageInfo = readPackageInfo;
+    // How long the configuration server may stay silent.
+    std::chrono::milliseconds fetchTimeout = configFetchTimeout;
+    // Shows the new-version notice; unset, none is shown.
+    NoticeSink notice;
+    // Runs the update check once the window has drawn its next frame, while the context lives;
+    // unset, it runs at once.
+    std::function<void(QObject *context, std::function<void()> check)> afterNextFrame;
+};
+
+// Fetches the document once and applies it: the document itself and the picture address it
+// names go to the shared state, of which this is their one writer, and a newer build raises
+// the notice once the window has drawn a frame.
+class RemoteConfig final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RemoteConfig)
+
+public:
+    RemoteConfig(MyHttpOverrides &http, QString configBaseUrl, AppState &state,
+                 RemoteConfigWiring wiring, QObject *parent = nullptr);
+    ~RemoteConfig() override;
+
+    // Starts the fetch; everything else follows from its answer.
+    void load();
+
+private:
+    void apply(const QString &text);
+    void packageInfoArrived(const QJsonObject &config, const AppInfo &info);
+    void checkForUpdate(const QJsonObject &config, const QString &installedBuild);
+
+    MyHttpOverrides &http;
+    const QString configBaseUrl;
+    AppState &state;
+    RemoteConfigWiring wiring;
+};

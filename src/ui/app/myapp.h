@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/base/packageinfo.h"
+#include "core/base/servicesettings.h"
+#include "core/state/remoteconfig.h"
+#include "ui/page/scaffoldkey.h"
+
+#include <QObject>
+#include <chrono>
+#include <memory>
+
+class AppState;
+class ImageCache;
+class MyHomePage;
+class MyHttpOverrides;
+class Preferences;
+class QMainWindow;
+class WindowMemory;
+
+// The root of the program: title, theme, locale, the two loads at start and
+// the window with its only page. Built once per run.
+class MyApp final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MyApp)
+
+public:
+    MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, ServiceSettings settings,
+          RemoteConfigWiring remoteConfigWiring = {}, QObject *parent = nullptr);
+    ~MyApp() override;
+
+    // Attaches the root and schedules its build on the event loop.
+    void run();
+
+    QMainWindow *window() const { return mainWindow.get(); }
+    MyHomePage *homePage() const { return page; }
+
+    static QString title() { return QStringLiteral("Прогноз погоды"); }
+    // The user's own folder for the saved location and the window's file.
+    static QString preferencesFolder();
+
+private:
+    void build();
+    void loadCatalogue();
+
+    MyHttpOverrides &http;
+    AppState &state;
+    ImageCache &images;
+    const ServiceSettings settings;
+    ScaffoldKey scaffoldKey;
+    std::unique_ptr<RemoteConfig> remoteConfig;
+    // Outlives the page, which hands it requests until it goes.
+    std::unique_ptr<Preferences> preferences;
+    // Outlives the window, which it follows until it goes.
+    std::unique_ptr<WindowMemory> windowMemory;
+    std::unique_ptr<QMainWindow> mainWindow;
+    MyHomePage *page = nullptr;
+    bool built = false;
+};

@@ -1,0 +1,97 @@
+// The city selection dialog's content: a scrolling list of the cities and "OK".
+#pragma once
+
+#include "core/catalogue/catalogue.h"
+#include "core/catalogue/citysearch.h"
+
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+// The content of the city selection dialog: one scrolling column with an
+// entry per city, a gap, and "OK" at its end. The host that shows it caps
+// its height with setMaximumHeight(); it is as tall as its content up to
+// that, and scrolls beyond it.
+//
+// Each opening starts at the top of the list, with the keyboard on the
+// first city (its focus proxy, for the host); the current city carries a
+// check mark. Keyboard: Up, Down, Home, End, Page Up and Page Down move the
+// focus through the list, Enter or Space chooses, Esc closes, Tab goes
+// between the list and "OK", and typing goes to the first city whose name
+// begins with the typed text, or else holds it (CitySearch: Latin spellings
+// too). The typed text shows in the top right corner, in red while no city
+// matches it, the keyboard staying where it was; Backspace takes back its
+// last letter, and a pause of a second starts afresh. A click chooses the
+// entry under the pointer: the focus it gives scrolls nothing.
+class CitySelectionDialog final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CitySelectionDialog)
+
+public:
+    // Writes the city list's diagnostic line for each entry, in the given
+    // order: the list is built here, once per opening.
+    CitySelectionDialog(QList<CityEntry> cities, const QString &currentCity,
+                        QWidget *parent = nullptr);
+    ~CitySelectionDialog() override;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    const QList<CityEntry> &cities() const { return entries; }
+    QAbstractButton *entryButton(qsizetype index) const { return buttons.value(index); }
+    QPushButton *okButton() const { return ok; }
+    QScrollArea *scrollArea() const { return scroll; }
+    // The entry of the current city; -1 when the list does not hold it.
+    qsizetype markedIndex() const { return marked; }
+    // The entry that has or last had the keyboard focus.
+    qsizetype currentIndex() const { return current; }
+    // What has been typed to find a city; hidden once the typing counts no more.
+    QLabel *typedText() const { return typedLabel; }
+    // Whether the typed text matches no city.
+    bool typedMatchesNothing() const { return unmatched; }
+
+signals:
+    // A choice; closeRequested() follows at once.
+    void citySelected(const CityEntry &entry);
+    // "OK", Esc, or right after a choice.
+    void closeRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void choose(qsizetype index);
+    void moveTo(qsizetype index);
+    bool moveByKey(const QKeyEvent &event);
+    bool typeAhead(const QString &typed);
+    bool takeBackTyped();
+    void findTyped();
+    void forgetTyped();
+    void placeTypedLabel();
+    void revealCurrent();
+
+    const QList<CityEntry> entries;
+    const CitySearch search;
+    QList<QAbstractButton *> buttons;
+    QScrollArea *scroll;
+    QWidget *column;
+    QPushButton *ok;
+    qsizetype marked = -1;
+    qsizetype current = 0;
+    bool shownOnce = false;
+    QLabel *typedLabel;
+    // Runs while what was typed still counts.
+    QTimer typingTimer;
+    QString typed;
+    bool unmatched = false;
+};

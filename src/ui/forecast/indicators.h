@@ -1,0 +1,46 @@
+// The forecast area's indicators: the spinner while a retrieval runs and the error mark after it
+// failed.
+#pragma once
+
+#include "core/net/failurereason.h"
+
+#include <QWidget>
+
+class QVariantAnimation;
+
+// A white, indeterminate circular spinner, 60 x 60; it turns only while it
+// is visible.
+class Spinner final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Spinner)
+
+public:
+    explicit Spinner(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QVariantAnimation *animation;
+    double phase = 0.0;
+};
+
+// A red outlined circle with an exclamation mark on a white disc, 60 x 60; its tooltip and
+// accessible description say that the forecast could not be loaded, why, and that F5 tries again.
+class ErrorMark final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ErrorMark)
+
+public:
+    explicit ErrorMark(QWidget *parent = nullptr);
+
+    // The failure the mark stands for now.
+    void setReason(const FailureReason &reason);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

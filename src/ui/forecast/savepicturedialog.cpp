@@ -1,0 +1,99 @@
+// The save dialog, the question before a file is replaced, the writing and the word when it fails.
+#include "ui/forecast/savepicturedialog.h"
+
+#include "core/store/forecastfile.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QString reasonOf(WholeFileWriting::Failure failure)
+{
+    switch (failure) {
+    case WholeFileWriting::Failure::NoRoom:
+        return QStringLiteral("на диске не хватает места");
+    case WholeFileWriting::Failure::TooLarge:
+        return QStringLiteral("система не позволяет записать файл такого размера");
+    case WholeFileWriting::Failure::NotAllowed:
+        return QStringLiteral("нет прав на запись в эту папку");
+    case WholeFileWriting::Failure::None:
+    case WholeFileWriting::Failure::Other:
+        break;
+    }
+    return QStringLiteral("ошибка записи");
+}
+
+// The file is the user's own, chosen a moment ago: a save that fails says so, and why, where
+// the user looks, not only in the log.
+void write(QWidget *window, const QImage &picture, const QString &path,
+           const std::function<void(const QString &path)> &written)
+{
+    const WholeFileWriting writing = writePng(picture, path);
+    if (writing.written()) {
+        written(path);
+        return;
+    }
+    auto *message = new QMessageBox(QMessageBox::Warning, QStringLiteral("Сохранить прогноз"),
+                                    QStringLiteral("Прогноз не сохранён в файл «%1»: %2.")
+                                        .arg(QFileInfo(path).fileName(), reasonOf(writing.failure)),
+                                    QMessageBox::NoButton, window);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->setDefaultButton(message->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+    message->open();
+}
+
+// The file dialog's own question blocks in a loop of its own, and in English: this one is
+// asked here, in Russian, without blocking.
+void confirmReplacing(QWidget *window, const QImage &picture, const QString &path,
+                      std::function<void(const QString &path)> written)
+{
+    auto *question = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Сохранить прогноз"),
+        QStringLiteral("Файл «%1» уже есть. Заменить его?").arg(QFileInfo(path).fileName()),
+        QMessageBox::NoButton, window);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *replace = question->addButton(QStringLiteral("Заменить"), QMessageBox::AcceptRole);
+    question->setDefaultButton(
+        question->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
+    QObject::connect(
+        question, &QMessageBox::buttonClicked, window,
+        [window, picture, path, replace, written = std::move(written)](QAbstractButton *clicked) {
+            if (clicked == replace)
+                write(window, picture, path, written);
+        });
+    question->open();
+}
+
+} // namespace
+
+void savePictureAs(QWidget *window, const QImage &picture, const QString &proposedPath,
+                   std::function<void(const QString &path)> written)
+{
+    auto *dialog = new QFileDialog(window, QStringLiteral("Сохранить прогноз"),
+                                   QFileInfo(proposedPath).absolutePath(),
+                                   QStringLiteral("Изображения PNG (*.png)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("png"));
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->selectFile(proposedPath);
+    // Qt's own dialog, where the platform has none, speaks English unless told otherwise.
+    dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
+    dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла:"));
+    dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Тип файла:"));
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Сохранить"));
+    dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
+    QObject::connect(dialog, &QFileDialog::fileSelected, window,
+                     [window, picture, written = std::move(written)](const QString &path) {
+                         if (QFileInfo::exists(path))
+                             confirmReplacing(window, picture, path, written);
+                         else
+                             write(window, picture, path, written);
+                     });
+    dialog->open();
+}
