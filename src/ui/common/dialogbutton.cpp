@@ -6,6 +6,17 @@
 #include <QColor>
 #include <QPushButton>
 
+namespace {
+
+// The least width of a text button, so that a short label such as "OK" still makes a target.
+constexpr int minimumWidth = 64;
+// How strong the washes of the seed colour are, out of 255.
+constexpr int hoverWash = 30;
+constexpr int focusWash = 45;
+constexpr int pressedWash = 70;
+
+} // namespace
+
 QPushButton *makeDialogButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -13,7 +24,7 @@ QPushButton *makeDialogButton(const QString &text, QWidget *parent)
     // Outside a QDialog a push button ignores Enter unless told otherwise.
     button->setAutoDefault(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumWidth(64);
+    button->setMinimumWidth(minimumWidth);
     // Washes of the seed colour answer the pointer and mark the focus.
     const QColor seed = QColor::fromRgba(theme::seed);
     const QString wash =
@@ -25,6 +36,6 @@ QPushButton *makeDialogButton(const QString &text, QWidget *parent)
                        "QPushButton:hover { background: %1; }"
                        "QPushButton:focus { background: %2; }"
                        "QPushButton:pressed { background: %3; }")
-            .arg(wash.arg(30), wash.arg(45), wash.arg(70)));
+            .arg(wash.arg(hoverWash), wash.arg(focusWash), wash.arg(pressedWash)));
     return button;
 }

@@ -25,6 +25,8 @@ inline constexpr QRgb focusRing = 0xFF102027;
 inline constexpr QRgb labelBlue = 0xFF1565C0;
 // The height of a menu label and of a city entry: a comfortable target for a finger.
 inline constexpr double menuHeight = 30.0;
+// The rounding of the wash behind a menu label or a city entry.
+inline constexpr double labelCornerRadius = 4.0;
 
 // The contrast ratio of two opaque colours, 1 to 21, as accessibility guidelines measure it.
 double contrastRatio(QColor first, QColor second);

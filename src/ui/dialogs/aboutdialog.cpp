@@ -2,18 +2,15 @@
 #include "ui/dialogs/aboutdialog.h"
 
 #include "core/base/assetkeys.h"
-#include "ui/common/assetpicture.h"
 #include "ui/common/dialogbutton.h"
 #include "ui/common/wrappinglabel.h"
+#include "ui/dialogs/picturecolumn.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 AboutDialog::AboutDialog(const QString &text, QWidget *parent)
     : QWidget(parent)
-    , pictureBox(makeAssetPicture(assetkeys::appPicture, 64, this))
+    , pictureBox(picturecolumn::makePicture(assetkeys::appPicture, this))
     , textBlock(new WrappingLabel(text, this))
     , ok(makeDialogButton(QStringLiteral("OK"), this))
 {
@@ -23,15 +20,7 @@ AboutDialog::AboutDialog(const QString &text, QWidget *parent)
     textBlock->setCursor(Qt::IBeamCursor);
     connect(ok, &QAbstractButton::clicked, this, &AboutDialog::closeRequested);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addSpacing(20);
-    column->addWidget(pictureBox, 0, Qt::AlignHCenter);
-    column->addSpacing(5);
-    column->addWidget(textBlock, 0, Qt::AlignHCenter);
-    column->addSpacing(20);
-    column->addWidget(ok, 0, Qt::AlignRight);
+    picturecolumn::layOut(this, pictureBox, textBlock, {}, ok);
 }
 
 AboutDialog::~AboutDialog() = default;

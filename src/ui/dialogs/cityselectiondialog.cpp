@@ -60,13 +60,18 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor blue = QColor::fromRgba(theme::labelBlue);
 
-        // Focus and hover are shown; at rest the entry has no background.
+        // Focus and hover are shown; at rest the entry has no background. The wash is strongest
+        // while pressed, faintest under the pointer.
+        constexpr float pressedTint = 0.22f;
+        constexpr float focusTint = 0.14f;
+        constexpr float hoverTint = 0.07f;
         if (hasFocus() || underMouse() || isDown()) {
             QColor tint = blue;
-            tint.setAlphaF(isDown() ? 0.22f : hasFocus() ? 0.14f : 0.07f);
+            tint.setAlphaF(isDown() ? pressedTint : hasFocus() ? focusTint : hoverTint);
             painter.setPen(hasFocus() ? QPen(blue, 1.5) : QPen(Qt::NoPen));
             painter.setBrush(tint);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), theme::labelCornerRadius,
+                                    theme::labelCornerRadius);
         }
         if (marked) {
             const QPointF origin(width() - markWidth + 5, height() / 2.0);
@@ -196,8 +201,10 @@ QSize CitySelectionDialog::sizeHint() const
 
 QSize CitySelectionDialog::minimumSizeHint() const
 {
+    // A few entries at least, to make a list.
+    constexpr int leastEntriesShown = 3;
     const QSize hint = sizeHint();
-    return {hint.width(), qMin(hint.height(), 3 * entryHeight)};
+    return {hint.width(), qMin(hint.height(), leastEntriesShown * entryHeight)};
 }
 
 bool CitySelectionDialog::eventFilter(QObject *watched, QEvent *event)
@@ -365,8 +372,10 @@ void CitySelectionDialog::forgetTyped()
 void CitySelectionDialog::placeTypedLabel()
 {
     // In the list's top right corner, clear of the scrollbar.
+    constexpr int typedLabelInset = 3;
     const QRect list(scroll->viewport()->mapTo(this, QPoint(0, 0)), scroll->viewport()->size());
-    typedLabel->move(list.right() - typedLabel->width() - 3, list.top() + 3);
+    typedLabel->move(list.right() - typedLabel->width() - typedLabelInset,
+                     list.top() + typedLabelInset);
 }
 
 void CitySelectionDialog::revealCurrent()

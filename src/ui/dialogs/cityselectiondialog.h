@@ -1,4 +1,9 @@
 // The city selection dialog's content: a scrolling list of the cities and "OK".
+//
+// A column of buttons in a QScrollArea rather than a QListWidget with a QDialogButtonBox: "OK"
+// stands at the end of the list and scrolls with it, the dialog is as tall as its entries up to
+// the room it has, and typing finds a city by a Latin spelling or the middle of its name, which an
+// item view's own keyboard search, matching only the start of the shown text, cannot.
 #pragma once
 
 #include "core/catalogue/catalogue.h"

@@ -1,5 +1,8 @@
 // The page frame's one dialog, modal inside the window: DialogHost with its barrier and card, and
 // the options for a card's look and size.
+//
+// Not a QDialog: that is a window of its own, placed by the window system. This dialog is a card
+// inside the program's window, over the page it dims, as on a phone, and only one is ever open.
 #pragma once
 
 #include <QColor>
@@ -45,14 +48,6 @@ class DialogHost final : public QWidget
     Q_DISABLE_COPY_MOVE(DialogHost)
 
 public:
-    // The room always left between the window's edges and a card.
-    static constexpr int insetX = 40;
-    static constexpr int insetY = 24;
-    // The theme's card.
-    static constexpr int themedPadding = 24;
-    static constexpr int themedCornerRadius = 16;
-    static constexpr int themedMinimumWidth = 280;
-
     explicit DialogHost(QWidget *parent = nullptr);
     ~DialogHost() override;
 
@@ -68,8 +63,14 @@ public:
     // The card's own scrolling around a content that does not scroll itself.
     QScrollArea *scrollArea() const { return scroller.data(); }
 
-    // The theme's card colour: a tonal surface between the window's background and the
-    // buttons' container tone.
+    // The room always left between the window's edges and a card.
+    static constexpr int insetX = 40;
+    static constexpr int insetY = 24;
+    // The theme's card: its padding, corners and least width, and its colour, a tonal surface
+    // between the window's background and the buttons' container tone.
+    static constexpr int themedPadding = 24;
+    static constexpr int themedCornerRadius = 16;
+    static constexpr int themedMinimumWidth = 280;
     static QColor themedSurface(const QPalette &palette);
 
 signals:

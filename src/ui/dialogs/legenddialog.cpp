@@ -10,6 +10,14 @@
 
 #include <QVBoxLayout>
 
+namespace {
+
+// The legend's own paper, so that the card and the picture read as one sheet.
+constexpr QRgb legendPaper = 0xFFFDF9EE;
+constexpr int legendPadding = 5;
+
+} // namespace
+
 LegendDialog::LegendDialog(const SizedPicture &legend, std::shared_ptr<ZoomController> controller,
                            QWidget *parent)
     : QWidget(parent)
@@ -46,7 +54,7 @@ LegendDialog::~LegendDialog() = default;
 DialogOptions LegendDialog::options()
 {
     DialogOptions options;
-    options.look = DialogOptions::Look{QColor::fromRgba(0xFFFDF9EE), 5, Qt::black, 0};
+    options.look = DialogOptions::Look{QColor::fromRgba(legendPaper), legendPadding, Qt::black, 0};
     options.fillKeepingAspect = true;
     return options;
 }

@@ -21,13 +21,13 @@ class LegendDialog final : public QWidget
     Q_DISABLE_COPY_MOVE(LegendDialog)
 
 public:
-    static constexpr double minimumScale = 0.8;
-    static constexpr double maximumScale = 2.0;
-
     // A null legend is read from the shipped picture.
     LegendDialog(const SizedPicture &legend, std::shared_ptr<ZoomController> controller,
                  QWidget *parent = nullptr);
     ~LegendDialog() override;
+
+    static constexpr double minimumScale = 0.8;
+    static constexpr double maximumScale = 2.0;
 
     // Inner spacing 5, the legend's paper colour, a square black line one pixel wide.
     static DialogOptions options();

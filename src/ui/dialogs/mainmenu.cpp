@@ -31,6 +31,10 @@ constexpr Row rows[] = {
 
 constexpr int leadingCellHeight = 32;
 constexpr int iconSize = 24;
+// The city's name stands out as the menu's title.
+constexpr double titleFontScale = 1.5;
+constexpr int gapAfterTitle = 16;
+constexpr int gapBeforeOk = 24;
 
 } // namespace
 
@@ -42,7 +46,7 @@ MainMenu::MainMenu(const QString &cityName, QWidget *parent)
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setTextFormat(Qt::PlainText);
     QFont titleFont = titleLabel->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * titleFontScale);
     titleLabel->setFont(titleFont);
 
     auto *table = new QGridLayout;
@@ -75,9 +79,9 @@ MainMenu::MainMenu(const QString &cityName, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(titleLabel);
-    column->addSpacing(16);
+    column->addSpacing(gapAfterTitle);
     column->addLayout(table);
-    column->addSpacing(24);
+    column->addSpacing(gapBeforeOk);
     column->addLayout(actions);
 }
 

@@ -1,3 +1,5 @@
+// The main menu's content. Not a QMenu, which is a popup window of its own: the menu is a dialog
+// card inside the window, with the city as its title and "ОК" below the commands.
 #pragma once
 
 #include <QList>

@@ -44,22 +44,25 @@ void MenuLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QColor blue = QColor::fromRgba(theme::labelBlue);
     // Transparent at rest; a light wash of the label's blue answers the pointer and marks the
-    // keyboard focus.
+    // keyboard focus. Out of 255: strongest while pressed, faintest under the pointer.
+    constexpr int pressedWash = 0x30;
+    constexpr int focusWash = 0x24;
+    constexpr int hoverWash = 0x14;
     const bool keyboardFocus = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
     int wash = 0;
     if (isDown())
-        wash = 0x30;
+        wash = pressedWash;
     else if (keyboardFocus)
-        wash = 0x24;
+        wash = focusWash;
     else if (underMouse())
-        wash = 0x14;
+        wash = hoverWash;
     if (wash > 0) {
         QColor tint = blue;
         tint.setAlpha(wash);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
-        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        painter.drawRoundedRect(QRectF(rect()), theme::labelCornerRadius, theme::labelCornerRadius);
     }
     painter.setPen(blue);
     painter.setFont(font());

@@ -1,4 +1,8 @@
 // The tappable label of the main menu and the city list.
+//
+// A QAbstractButton that paints itself rather than a flat QPushButton: the style draws a push
+// button's text centred within its own margins, and the menu wants bold blue text at its left
+// edge, on a wash of its own over the whole row.
 #pragma once
 
 #include <QAbstractButton>

@@ -20,6 +20,10 @@ namespace {
 // A downward drag that ends faster than this (logical pixels a second) is a
 // swipe that reloads; a slower one only pans.
 constexpr double swipeReloadSpeed = 1000.0;
+// The picture's zoom range. Zooming out stops at the fitted size whatever the minimum; zooming in
+// stops at five times it.
+constexpr double minimumPictureScale = 0.8;
+constexpr double maximumPictureScale = 5.0;
 
 } // namespace
 
@@ -102,7 +106,7 @@ void ForecastView::showPicture()
     connect(view, &PictureView::imageChanged, this, &ForecastView::shownPictureChanged);
     zoom = new ZoomView(this);
     zoom->setFocusPolicy(Qt::NoFocus);
-    zoom->setScaleRange(0.8, 5.0);
+    zoom->setScaleRange(minimumPictureScale, maximumPictureScale);
     zoom->setPanEnabled(true);
     zoom->setZoomEnabled(true);
     // No kept frames: the picture paints afresh in less time than a kept frame of the whole

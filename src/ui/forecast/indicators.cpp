@@ -12,29 +12,35 @@
 namespace {
 
 constexpr int indicatorSize = 60;
+// One cycle of the spinner, as long as a material spinner's.
+constexpr int spinnerCycleMs = 1333;
 
 // The reason in the words of someone who has to decide what to do: wait, check the network or
-// the proxy's settings, or tell the service. Nothing for a reason the user cannot act on.
+// the proxy's settings, or tell the service. None for a reason the user cannot act on.
+struct ReasonWords
+{
+    FailureReason::Kind kind;
+    // A server's error puts its status in place of %1.
+    const char16_t *words;
+};
+
+constexpr ReasonWords reasonWords[] = {
+    {FailureReason::Kind::NoConnection, u"нет связи с сервером"},
+    {FailureReason::Kind::ServerError, u"сервер ответил кодом %1"},
+    {FailureReason::Kind::NoAnswerInTime, u"сервер не ответил вовремя"},
+    {FailureReason::Kind::ProxyRefused, u"прокси-сервер недоступен или не пропустил запрос"},
+    {FailureReason::Kind::ProxyCredentials, u"прокси-сервер требует имя пользователя и пароль"},
+    {FailureReason::Kind::NotPicture, u"сервер прислал не картинку"},
+    {FailureReason::Kind::TooLarge, u"ответ сервера слишком велик"},
+};
+
 QString reasonText(const FailureReason &reason)
 {
-    using Kind = FailureReason::Kind;
-    switch (reason.kind) {
-    case Kind::NoConnection:
-        return QStringLiteral("нет связи с сервером");
-    case Kind::ServerError:
-        return QStringLiteral("сервер ответил кодом %1").arg(reason.status);
-    case Kind::NoAnswerInTime:
-        return QStringLiteral("сервер не ответил вовремя");
-    case Kind::ProxyRefused:
-        return QStringLiteral("прокси-сервер недоступен или не пропустил запрос");
-    case Kind::ProxyCredentials:
-        return QStringLiteral("прокси-сервер требует имя пользователя и пароль");
-    case Kind::NotPicture:
-        return QStringLiteral("сервер прислал не картинку");
-    case Kind::TooLarge:
-        return QStringLiteral("ответ сервера слишком велик");
-    case Kind::Other:
-        break;
+    for (const ReasonWords &entry : reasonWords) {
+        if (entry.kind != reason.kind)
+            continue;
+        const QString words = QString::fromUtf16(entry.words);
+        return reason.kind == FailureReason::Kind::ServerError ? words.arg(reason.status) : words;
     }
     return {};
 }
@@ -51,7 +57,7 @@ Spinner::Spinner(QWidget *parent)
     setAccessibleName(QStringLiteral("Загрузка"));
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
-    animation->setDuration(1333);
+    animation->setDuration(spinnerCycleMs);
     animation->setLoopCount(-1);
     connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         phase = value.toDouble();
@@ -73,15 +79,23 @@ void Spinner::hideEvent(QHideEvent *event)
 
 void Spinner::paintEvent(QPaintEvent *)
 {
+    // The arc grows from its shortest to its longest and back while the whole turns twice, once a
+    // cycle, as a material spinner does.
+    constexpr double stroke = 4.0;
+    constexpr double shortestArcDegrees = 30.0;
+    constexpr double arcGrowthDegrees = 240.0;
+    constexpr double degreesTurnedPerCycle = 720.0;
+    // QPainter::drawArc() counts its angles in sixteenths of a degree.
+    constexpr int arcUnitsPerDegree = 16;
+
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double stroke = 4.0;
     const QRectF circle = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
     painter.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap));
-    // The arc grows and shrinks while the whole turns, like a material spinner.
-    const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(phase * 2.0 * std::numbers::pi));
-    const double start = -phase * 720.0;
-    painter.drawArc(circle, int(start * 16), int(sweep * 16));
+    const double sweep = shortestArcDegrees +
+                         arcGrowthDegrees * (0.5 - 0.5 * std::cos(phase * 2.0 * std::numbers::pi));
+    const double start = -phase * degreesTurnedPerCycle;
+    painter.drawArc(circle, int(start * arcUnitsPerDegree), int(sweep * arcUnitsPerDegree));
 }
 
 ErrorMark::ErrorMark(QWidget *parent)
@@ -110,13 +124,15 @@ void ErrorMark::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor red = QColor::fromRgba(theme::errorRed);
-    const double unit = width() / 24.0;
+    // Drawn on a square grid of this many units a side.
+    constexpr double markGridUnits = 24.0;
+    const double unit = width() / markGridUnits;
     painter.scale(unit, unit);
     // A white disc under the mark: red alone hardly stands out from the blue body.
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(theme::errorDisc));
     painter.drawEllipse(QPointF(12, 12), 11.5, 11.5);
-    // An outlined circle of radius 10 with a bar and a dot, on a 24-unit grid.
+    // An outlined circle of radius 10 with a bar and a dot.
     painter.setPen(QPen(red, 2.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QPointF(12, 12), 9, 9);

@@ -1,5 +1,6 @@
 // The forecast area's indicators: the spinner while a retrieval runs and the error mark after it
-// failed.
+// failed. Both paint themselves: a busy QProgressBar is a bar, and the spinner is a turning arc
+// on the blue body.
 #pragma once
 
 #include "core/net/failurereason.h"

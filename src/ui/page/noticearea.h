@@ -17,13 +17,12 @@ class NoticeArea final : public QWidget
     Q_DISABLE_COPY_MOVE(NoticeArea)
 
 public:
-    static constexpr int slideMs = 250;
-
     explicit NoticeArea(QWidget *parent = nullptr);
     ~NoticeArea() override;
 
     // The duration counts from the moment the notice is fully in.
     void showNotice(const QString &text, int durationMs);
+    static constexpr int slideMs = 250;
     // Slides the notice out now.
     void dismiss();
 

@@ -18,9 +18,6 @@ class PageFrame final : public QWidget
     Q_DISABLE_COPY_MOVE(PageFrame)
 
 public:
-    static constexpr int floatingButtonSize = 56;
-    static constexpr int floatingButtonMargin = 16;
-
     explicit PageFrame(QWidget *parent = nullptr);
     ~PageFrame() override;
 
@@ -31,6 +28,8 @@ public:
     // Shows the floating button with this icon and tooltip; it stays hidden until then.
     void setFloatingButton(const QIcon &icon, const QString &toolTip);
     QToolButton *floatingButton() const { return button; }
+    static constexpr int floatingButtonSize = 56;
+    static constexpr int floatingButtonMargin = 16;
 
     // One notice at a time: a new one replaces the one showing.
     void showNotice(const QString &text, int durationMs);

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The area's top 6.4th is left clear: the mask covers the rest.
+constexpr double clearTopDivisor = 6.4;
+
 // A mask that cannot be had is never delivered.
 void loadMask(const QString &key, MaskCache *pictures, QObject *context,
               std::function<void(const MaskPicture &)> done)
@@ -46,7 +49,8 @@ void BlendModePainter::paint(QPainter &canvas, QSizeF size) const
     const QImage &band = mask.band();
     if (band.isNull())
         return;
-    QRectF destination(QPointF(0, size.height() / 6.4), QPointF(size.width(), size.height()));
+    QRectF destination(QPointF(0, size.height() / clearTopDivisor),
+                       QPointF(size.width(), size.height()));
     if (destination.isEmpty())
         return;
     // The band that shows, at the place and scale it has in the whole mask.

@@ -8,6 +8,13 @@
 #include <QPainter>
 #include <QPointer>
 
+namespace {
+
+// Long enough to see a resize or a pinch through, short enough not to be noticed after it.
+constexpr int redecodePauseMs = 150;
+
+} // namespace
+
 PictureView::PictureView(QWidget *parent)
     : QWidget(parent)
 {
@@ -15,8 +22,7 @@ PictureView::PictureView(QWidget *parent)
     // A zoom view renders its content as if on screen, which fills this widget's background at
     // every frame, a whole frame of pixels, with the colour that lies under it anyway.
     setAttribute(Qt::WA_NoSystemBackground);
-    // Long enough to see a resize or a pinch through, short enough not to be noticed after it.
-    redecode.setInterval(150);
+    redecode.setInterval(redecodePauseMs);
     redecode.setSingleShot(true);
     connect(&redecode, &QTimer::timeout, this, [this] {
         if (sized.isNull() || picture.size() == sizedWanted)

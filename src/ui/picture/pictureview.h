@@ -1,3 +1,6 @@
+// The widget that shows a picture. Not a QLabel with scaled contents: a sized picture is decoded
+// again at the size it is painted at, zoom included, and every picture is stretched by
+// drawStretched(), cheaper than QPainter's own filter when it is enlarged a lot.
 #pragma once
 
 #include "core/forecast/networkpicture.h"

@@ -1,4 +1,6 @@
-// The glide that carries a released pan on until it slows to a stop.
+// The glide that carries a released pan on until it slows to a stop. Not QScroller, which
+// scrolls a position over an area of a fixed size: this glide moves a zoom transform, whose edges
+// stop it along each axis on their own.
 #pragma once
 
 #include "core/zoom/kineticglide.h"

@@ -26,6 +26,12 @@ constexpr double notMeasured = std::numeric_limits<double>::quiet_NaN();
 constexpr double minimumPinchSpan = 10;
 // A touchpad that reports no scroll phases has stopped scrolling after this long.
 constexpr int touchpadScrollIdleMs = 100;
+// Touchpad scrolling and pinching take two fingers, which is what an event that tells no count
+// stands for.
+constexpr int touchpadFingers = 2;
+// A touchpad that reports no pixel delta reports an angle, in eighths of a degree: this many of
+// them scroll about as far as a pixel does.
+constexpr int touchpadAnglePerPixel = 2;
 
 double tapSlop()
 {
@@ -232,6 +238,22 @@ void ZoomInput::zoomStep(QPointF anchor, double factor)
 
 // Mouse.
 
+bool ZoomInput::mouse(QMouseEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        return mousePress(event);
+    case QEvent::MouseButtonDblClick:
+        return mouseDoubleClick(event);
+    case QEvent::MouseMove:
+        return mouseMove(event);
+    case QEvent::MouseButtonRelease:
+        return mouseRelease(event);
+    default:
+        return false;
+    }
+}
+
 bool ZoomInput::mousePress(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || interaction.source == Source::Touch)
@@ -299,23 +321,32 @@ void ZoomInput::wheel(QWheelEvent *event)
 {
     const bool touchpadScroll = !(event->modifiers() & Qt::ControlModifier) &&
                                 (fromTouchpad(event) || event->phase() != Qt::NoScrollPhase);
-    if (!touchpadScroll) {
-        const double notches = event->angleDelta().y() / 120.0;
-        if (!zoomEnabled || notches == 0) {
-            event->ignore();
-            return;
-        }
-        zoomStep(event->position(), std::pow(wheelStep, notches));
-        event->accept();
+    if (touchpadScroll)
+        scrollTouchpad(event);
+    else
+        zoomByWheel(event);
+}
+
+void ZoomInput::zoomByWheel(QWheelEvent *event)
+{
+    const double notches = event->angleDelta().y() / double(QWheelEvent::DefaultDeltasPerStep);
+    if (!zoomEnabled || notches == 0) {
+        event->ignore();
         return;
     }
+    zoomStep(event->position(), std::pow(wheelStep, notches));
+    event->accept();
+}
+
+void ZoomInput::scrollTouchpad(QWheelEvent *event)
+{
     if (!panEnabled) {
         event->ignore();
         return;
     }
-    // Touchpads without pixel deltas report an angle; half of it scrolls about as far.
-    const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 2
-                                                       : QPointF(event->pixelDelta());
+    const QPointF delta = event->pixelDelta().isNull()
+                              ? QPointF(event->angleDelta()) / touchpadAnglePerPixel
+                              : QPointF(event->pixelDelta());
     const qint64 timestamp = qint64(event->timestamp());
     switch (event->phase()) {
     case Qt::ScrollMomentum:
@@ -337,7 +368,7 @@ void ZoomInput::wheel(QWheelEvent *event)
     case Qt::ScrollUpdate:
     case Qt::NoScrollPhase:
         if (interaction.source != Source::TouchpadScroll)
-            beginInteraction(Source::TouchpadScroll, 2, event->position(), timestamp);
+            beginInteraction(Source::TouchpadScroll, touchpadFingers, event->position(), timestamp);
         if (!delta.isNull())
             panInteraction(delta, timestamp);
         // Without phases nothing says when the fingers lift: a pause does.
@@ -350,7 +381,7 @@ void ZoomInput::wheel(QWheelEvent *event)
 
 bool ZoomInput::nativeGesture(QNativeGestureEvent *event)
 {
-    const int fingers = event->fingerCount() > 0 ? event->fingerCount() : 2;
+    const int fingers = event->fingerCount() > 0 ? event->fingerCount() : touchpadFingers;
     const qint64 timestamp = qint64(event->timestamp());
     switch (event->gestureType()) {
     case Qt::SmartZoomNativeGesture:
@@ -412,66 +443,73 @@ void ZoomInput::touch(QTouchEvent *event)
     }
     const bool ending = event->type() == QEvent::TouchEnd;
     const TouchSpread spread = TouchSpread::of(*event);
-    const QList<int> &ids = spread.ids;
     const qint64 timestamp = qint64(event->timestamp());
-    const auto step = [&] {
-        const bool pinch = ids.size() > 1 && interaction.span >= minimumPinchSpan &&
-                           spread.span >= minimumPinchSpan;
-        const double factor = pinch ? spread.span / interaction.span : 1.0;
-        interaction.span = spread.span;
-        moveInteraction(spread.centre, factor, timestamp);
-    };
-
-    if (event->type() == QEvent::TouchBegin) {
-        stopGlide();
-        if (interaction.source != Source::None)
-            cancelInteraction();
-        press = Press{Source::Touch, spread.centre, timestamp, ids, false};
-        // Two fingers at once are a pinch from the start.
-        if (ids.size() > 1) {
-            beginFromPress();
-            interaction.span = spread.span;
-        }
-        event->accept();
-        return;
-    }
-    if (press && press->source == Source::Touch) {
-        if (ending) {
-            releasePress(spread.centre, timestamp);
-        } else if (ids.size() > 1) {
-            // A second finger: from here on a pinch, measured from where the fingers are now.
-            beginFromPress();
-            interaction.touchIds = ids;
-            interaction.pointerCount = interaction.maxPointerCount = int(ids.size());
-            interaction.focalPoint = spread.centre;
-            interaction.span = spread.span;
-            report(QPointF());
-        } else if (distance(spread.centre, press->position) > tapSlop()) {
-            beginFromPress();
-            interaction.touchIds = ids;
-            step();
-        }
-        event->accept();
-        return;
-    }
-    if (interaction.source == Source::Touch) {
-        if (ids != interaction.touchIds && !ending) {
-            // A finger came or went: the focal point and spread start afresh from here, so
-            // the content does not jump.
-            interaction.touchIds = ids;
-            interaction.pointerCount = int(ids.size());
-            interaction.maxPointerCount =
-                std::max(interaction.maxPointerCount, interaction.pointerCount);
-            interaction.focalPoint = spread.centre;
-            interaction.span = spread.span;
-            report(QPointF());
-        } else if (ids == interaction.touchIds) {
-            step();
-        }
-        if (ending)
-            releaseInteraction(timestamp);
-    }
+    if (event->type() == QEvent::TouchBegin)
+        pressTouch(spread, timestamp);
+    else if (press && press->source == Source::Touch)
+        movePressedTouch(spread, ending, timestamp);
+    else if (interaction.source == Source::Touch)
+        moveTouch(spread, ending, timestamp);
     event->accept();
+}
+
+void ZoomInput::pressTouch(const TouchSpread &spread, qint64 timestamp)
+{
+    stopGlide();
+    if (interaction.source != Source::None)
+        cancelInteraction();
+    press = Press{Source::Touch, spread.centre, timestamp, spread.ids, false};
+    // Two fingers at once are a pinch from the start.
+    if (spread.ids.size() > 1) {
+        beginFromPress();
+        interaction.span = spread.span;
+    }
+}
+
+void ZoomInput::movePressedTouch(const TouchSpread &spread, bool ending, qint64 timestamp)
+{
+    if (ending) {
+        releasePress(spread.centre, timestamp);
+    } else if (spread.ids.size() > 1) {
+        // A second finger: from here on a pinch, measured from where the fingers are now.
+        beginFromPress();
+        regrip(spread);
+    } else if (distance(spread.centre, press->position) > tapSlop()) {
+        beginFromPress();
+        interaction.touchIds = spread.ids;
+        followFingers(spread, timestamp);
+    }
+}
+
+void ZoomInput::moveTouch(const TouchSpread &spread, bool ending, qint64 timestamp)
+{
+    if (spread.ids != interaction.touchIds && !ending)
+        regrip(spread);
+    else if (spread.ids == interaction.touchIds)
+        followFingers(spread, timestamp);
+    if (ending)
+        releaseInteraction(timestamp);
+}
+
+void ZoomInput::regrip(const TouchSpread &spread)
+{
+    // A finger came or went: the focal point and spread start afresh from here, so the content
+    // does not jump.
+    interaction.touchIds = spread.ids;
+    interaction.pointerCount = int(spread.ids.size());
+    interaction.maxPointerCount = std::max(interaction.maxPointerCount, interaction.pointerCount);
+    interaction.focalPoint = spread.centre;
+    interaction.span = spread.span;
+    report(QPointF());
+}
+
+void ZoomInput::followFingers(const TouchSpread &spread, qint64 timestamp)
+{
+    const bool pinch = spread.ids.size() > 1 && interaction.span >= minimumPinchSpan &&
+                       spread.span >= minimumPinchSpan;
+    const double factor = pinch ? spread.span / interaction.span : 1.0;
+    interaction.span = spread.span;
+    moveInteraction(spread.centre, factor, timestamp);
 }
 
 // Keyboard.

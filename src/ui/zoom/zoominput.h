@@ -1,4 +1,9 @@
 // The zoomable view's input recogniser and what it reports of an interaction.
+//
+// One recogniser for all the inputs rather than Qt's gesture recognisers (QPanGesture,
+// QPinchGesture, QTapGesture), which each see one gesture, mostly on a touch screen: here a press
+// is a tap until it moves, whether by mouse or finger, and the wheel, the touchpad and the keys
+// move the same transform, with one report of each interaction.
 #pragma once
 
 #include "core/zoom/tapsequence.h"
@@ -19,6 +24,7 @@ class QNativeGestureEvent;
 class QTouchEvent;
 class QWheelEvent;
 class ZoomController;
+struct TouchSpread;
 
 // The details of an ongoing interaction, in the view's coordinates.
 struct ZoomInteractionUpdate
@@ -76,13 +82,11 @@ class ZoomInput final : public QObject
     Q_DISABLE_COPY_MOVE(ZoomInput)
 
 public:
-    // The zoom factor of one wheel notch or key press.
-    static constexpr double wheelStep = 1.25;
-    // How far one arrow key pans, in parts of the view's size.
-    static constexpr double keyPanFraction = 0.1;
-
     // devicePixelRatio tells the view's screen pixels per logical pixel, which a glide steps by.
     explicit ZoomInput(std::function<double()> devicePixelRatio, QObject *parent = nullptr);
+
+    // The zoom factor of one wheel notch or key press.
+    static constexpr double wheelStep = 1.25;
 
     // The transform to change, and the view's size with it; the view keeps it alive.
     void setController(ZoomController *controller) { zoomController = controller; }
@@ -93,6 +97,8 @@ public:
 
     // The view's events, in its coordinates. Each handler accepts or ignores its event; one
     // that returns false has left it alone, for the widget's own handling.
+    // Any of the four mouse events below.
+    bool mouse(QMouseEvent *event);
     bool mousePress(QMouseEvent *event);
     bool mouseDoubleClick(QMouseEvent *event);
     bool mouseMove(QMouseEvent *event);
@@ -175,6 +181,20 @@ private:
     // Starts the interaction that a press became, once it moved or got a second pointer.
     void beginFromPress();
     void releasePress(QPointF position, qint64 timestamp);
+
+    // A wheel that is no touchpad's steps the zoom; touchpad scrolling pans.
+    void zoomByWheel(QWheelEvent *event);
+    void scrollTouchpad(QWheelEvent *event);
+    // A touch is a press until it moves past the tap distance or gets a second finger, and an
+    // interaction from then on.
+    void pressTouch(const TouchSpread &spread, qint64 timestamp);
+    void movePressedTouch(const TouchSpread &spread, bool ending, qint64 timestamp);
+    void moveTouch(const TouchSpread &spread, bool ending, qint64 timestamp);
+    // Takes the fingers as they are now as the interaction's new start.
+    void regrip(const TouchSpread &spread);
+    // Pans with the fingers' centre and, with two or more far enough apart, zooms by their
+    // spread.
+    void followFingers(const TouchSpread &spread, qint64 timestamp);
 
     ZoomController *zoomController = nullptr;
     bool panEnabled = true;

@@ -4,6 +4,14 @@
 #include "core/zoom/zoomtransform.h"
 #include "ui/zoom/zoominput.h"
 
+namespace {
+
+// How far one arrow key pans, in parts of the view's size: small enough to keep the eye on what
+// it was looking at.
+constexpr double keyPanFraction = 0.1;
+
+} // namespace
+
 ZoomKey ZoomKey::of(int key, Qt::KeyboardModifiers modifiers, const ZoomTransform &transform)
 {
     ZoomKey asked;
@@ -28,8 +36,7 @@ ZoomKey ZoomKey::of(int key, Qt::KeyboardModifiers modifiers, const ZoomTransfor
         // An arrow moves the view over the content, as a scroll bar would: Right shows what
         // lies to the right.
         const QSizeF view = transform.viewSize();
-        const QPointF step(view.width() * ZoomInput::keyPanFraction,
-                           view.height() * ZoomInput::keyPanFraction);
+        const QPointF step(view.width() * keyPanFraction, view.height() * keyPanFraction);
         if (key == Qt::Key_Left)
             asked.pan = QPointF(step.x(), 0);
         else if (key == Qt::Key_Right)

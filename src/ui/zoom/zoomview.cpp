@@ -5,8 +5,10 @@
 #include "core/zoom/zoomcontroller.h"
 #include "ui/zoom/zoomeffect.h"
 
+#include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QTouchEvent>
+#include <QWheelEvent>
 
 ZoomView::ZoomView(QWidget *parent)
     : QWidget(parent)
@@ -182,38 +184,23 @@ bool ZoomView::event(QEvent *event)
         if (input.nativeGesture(static_cast<QNativeGestureEvent *>(event)))
             return event->isAccepted();
         return QWidget::event(event);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        // QWidget leaves a disabled widget's mouse to its parent, and its own handlers leave
+        // whatever the recogniser leaves there too.
+        if (isEnabled() && input.mouse(static_cast<QMouseEvent *>(event)))
+            return true;
+        return QWidget::event(event);
+    case QEvent::Wheel:
+        if (!isEnabled())
+            return QWidget::event(event);
+        input.wheel(static_cast<QWheelEvent *>(event));
+        return true;
     default:
         return QWidget::event(event);
     }
-}
-
-void ZoomView::mousePressEvent(QMouseEvent *event)
-{
-    if (!input.mousePress(event))
-        QWidget::mousePressEvent(event);
-}
-
-void ZoomView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (!input.mouseDoubleClick(event))
-        QWidget::mouseDoubleClickEvent(event);
-}
-
-void ZoomView::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!input.mouseMove(event))
-        QWidget::mouseMoveEvent(event);
-}
-
-void ZoomView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!input.mouseRelease(event))
-        QWidget::mouseReleaseEvent(event);
-}
-
-void ZoomView::wheelEvent(QWheelEvent *event)
-{
-    input.wheel(event);
 }
 
 void ZoomView::keyPressEvent(QKeyEvent *event)

@@ -1,4 +1,8 @@
 // The zoomable view: a content widget shown through a zoom controller's transform.
+//
+// Not a QScrollArea, which lays its content out at a larger size and scrolls over it, nor a
+// QGraphicsView, which would put the content in a scene through a proxy: the content here lays
+// itself out at the view's size, and only its painting is scaled.
 #pragma once
 
 #include "ui/zoom/zoominput.h"
@@ -63,23 +67,20 @@ public:
     bool isGliding() const { return input.isGliding(); }
 
 signals:
+    // What ZoomInput recognises, passed on as it reports it; its signals of the same names tell
+    // what each means.
+    void tapped(QPointF position);
+    void doubleTapped(QPointF position);
     void interactionStarted(int pointerCount);
     void interactionUpdated(const ZoomInteractionUpdate &update);
     void interactionEnded(const ZoomInteractionEnd &end);
-    // A press and release without dragging, by mouse or one finger; the second tap of a double
-    // tap is not a tap of its own but a double tap.
-    void tapped(QPointF position);
-    void doubleTapped(QPointF position);
 
 protected:
-    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
+    // The input, for ZoomInput: every pointer event comes through event(); keys come after
+    // QWidget has taken Tab for the focus.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
