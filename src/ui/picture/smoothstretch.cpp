@@ -30,11 +30,6 @@ constexpr int bandRows = 32;
 constexpr int chunkRows = 48;
 // Below this many device pixels a second thread costs more to start than it saves.
 constexpr qsizetype sharedPixels = 256 * 1024;
-// Widened rows pay only when several device rows share them, and four neighbouring columns fit
-// in one load when the picture is a third wider or more; a picture shown about its own size, as
-// a legend decoded for its box is, Qt copies as it is.
-constexpr double leastWidening = 4.0 / 3;
-constexpr double leastHeightening = 1.5;
 
 // A device pixel's two neighbours along one direction of the source, and the second's weight
 // out of 256, as Qt's smooth filter takes them: the pixel's centre mapped back to the source,
@@ -393,8 +388,11 @@ QRegion paintable(const QPainter &painter, const QRect &pixels)
 void drawStretched(QPainter &painter, const QRectF &target, const QImage &image)
 {
     const QRectF box = painter.deviceTransform().mapRect(target);
-    const bool enlarged = box.width() >= image.width() * leastWidening &&
-                          box.height() >= image.height() * leastHeightening;
+    // Widened rows pay only when several device rows share them (half as tall again or more),
+    // and four neighbouring columns fit in one load when the picture is a third wider or more; a
+    // picture shown about its own size, as a legend decoded for its box is, Qt copies as it is.
+    const bool enlarged =
+        box.width() >= image.width() * 4.0 / 3 && box.height() >= image.height() * 1.5;
     if (!enlarged || !canStretch(painter, image)) {
         painter.drawImage(target, image);
         return;
