@@ -1,12 +1,13 @@
 // What many tests share: the shipped legend's bytes, programs built beside the test, Wine and
-// local-TLS checks, compressed bodies, a capture of the diagnostic lines, a disk that fills and the
-// count of open descriptors.
+// local-TLS checks, compressed bodies, the fake service's plainest faults, a capture of the
+// diagnostic lines, a disk that fills and the count of open descriptors.
 #pragma once
 
 #include "core/base/assetkeys.h"
 #include "core/base/assets.h"
 #include "core/base/global.h"
 #include "deeppng.h"
+#include "fakemeteoservice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,6 +93,22 @@ inline QByteArray gzipOf(const QByteArray &bytes)
     quint32 trailer[2] = {qToLittleEndian(crc32Of(bytes)), qToLittleEndian(quint32(bytes.size()))};
     gzip.append(reinterpret_cast<const char *>(trailer), sizeof trailer);
     return gzip;
+}
+
+// The service answers with this status, its usual body otherwise.
+inline FakeMeteoService::Fault status(int code)
+{
+    FakeMeteoService::Fault fault;
+    fault.status = code;
+    return fault;
+}
+
+// The service keeps the request open, unanswered, until it releases it.
+inline FakeMeteoService::Fault held()
+{
+    FakeMeteoService::Fault fault;
+    fault.hold = true;
+    return fault;
 }
 
 // Collects the diagnostic lines written while it lives.

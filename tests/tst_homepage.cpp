@@ -42,20 +42,6 @@ bool pictureShown(const Home &home)
            home.view()->overlay()->isReady();
 }
 
-FakeMeteoService::Fault status(int code)
-{
-    FakeMeteoService::Fault fault;
-    fault.status = code;
-    return fault;
-}
-
-FakeMeteoService::Fault held()
-{
-    FakeMeteoService::Fault fault;
-    fault.hold = true;
-    return fault;
-}
-
 } // namespace
 
 class TestHomePage final : public QObject

@@ -17,20 +17,6 @@ using Resource = FakeMeteoService::Resource;
 
 constexpr qint64 startMicros = Retrievals::startMicros;
 
-FakeMeteoService::Fault status(int code)
-{
-    FakeMeteoService::Fault fault;
-    fault.status = code;
-    return fault;
-}
-
-FakeMeteoService::Fault held()
-{
-    FakeMeteoService::Fault fault;
-    fault.hold = true;
-    return fault;
-}
-
 // A fake service of its own, listening before anything is made for its port.
 struct LocalService
 {
