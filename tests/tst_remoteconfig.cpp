@@ -109,6 +109,8 @@ void TestRemoteConfig::parseInteger_data()
     QTest::newRow("plain") << "12" << Int(12);
     QTest::newRow("blanks around are ignored") << " 12 " << Int(12);
     QTest::newRow("tabs and line breaks around are ignored") << "\t12\r\n" << Int(12);
+    QTest::newRow("Unicode blanks around are ignored")
+        << QStringLiteral("\u00a0\u300012\u2028") << Int(12);
     QTest::newRow("plus sign") << "+12" << Int(12);
     QTest::newRow("minus sign") << "-12" << Int(-12);
     QTest::newRow("leading zeros") << "007" << Int(7);
@@ -116,12 +118,16 @@ void TestRemoteConfig::parseInteger_data()
     QTest::newRow("minus zero") << "-0" << Int(0);
     QTest::newRow("largest") << "9223372036854775807" << Int(max);
     QTest::newRow("smallest") << "-9223372036854775808" << Int(min);
+    QTest::newRow("leading zeros before the smallest")
+        << "-0000000000009223372036854775808" << Int(min);
 
     QTest::newRow("trailing letter") << "12a" << none;
     QTest::newRow("empty") << "" << none;
     QTest::newRow("blanks only") << "   " << none;
     QTest::newRow("sign only") << "-" << none;
+    QTest::newRow("plus only") << "+" << none;
     QTest::newRow("two signs") << "+-1" << none;
+    QTest::newRow("minus sign of typography") << QStringLiteral("\u221212") << none;
     QTest::newRow("blank between sign and digits") << "- 1" << none;
     QTest::newRow("blank inside") << "1 2" << none;
     QTest::newRow("decimal point") << "12.0" << none;
@@ -130,6 +136,12 @@ void TestRemoteConfig::parseInteger_data()
     QTest::newRow("group separator") << "1,000" << none;
     QTest::newRow("digits of another script") << QStringLiteral("١٢") << none;
     QTest::newRow("full-width digits") << QStringLiteral("１２") << none;
+    QTest::newRow("superscript digit") << QStringLiteral("1\u00b2") << none;
+    QTest::newRow("zero-width space before, not a blank") << QStringLiteral("\u200b12") << none;
+    // QString::toLongLong stops at the NUL and reads the digits before it.
+    const QString nul(QChar(0));
+    QTest::newRow("NUL after the digits") << QString(QStringLiteral("12") + nul + u'x') << none;
+    QTest::newRow("NUL between the digits") << QString(u'1' + nul + u'2') << none;
     QTest::newRow("one beyond the largest overflows") << "9223372036854775808" << none;
     QTest::newRow("one beyond the smallest overflows") << "-9223372036854775809" << none;
     QTest::newRow("far beyond 64 bits") << "100000000000000000000000" << none;

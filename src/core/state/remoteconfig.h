@@ -3,7 +3,6 @@
 // The maker's configuration document, fetched once at start: it may move the forecast picture
 // to a new address and announce a newer build. Its fetch, its decoding, how it is applied to
 // the shared state and when the new-version notice is raised all live here.
-#include "core/base/global.h"
 #include "core/base/packageinfo.h"
 
 #include <QJsonObject>
@@ -15,6 +14,22 @@
 
 class AppState;
 class MyHttpOverrides;
+
+// A configuration server that stops sending is given up after this long, so
+// it holds back the first picture for a few seconds at most.
+inline constexpr std::chrono::milliseconds configFetchTimeout{5000};
+// And one that sends a byte now and then, never going quiet for that long,
+// is given up after this long in all.
+inline constexpr std::chrono::milliseconds configFetchDeadline{15000};
+
+// The remote configuration document's text, or "{}" after any failure, including a server
+// that sends nothing for the transfer timeout or takes longer than the deadline. The document
+// is named after the program's application id. Completes once, later, on the context's
+// thread.
+void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
+                  std::function<void(const QString &text)> done,
+                  std::chrono::milliseconds transferTimeout = configFetchTimeout,
+                  std::chrono::milliseconds deadline = configFetchDeadline);
 
 // Shown once when the document announces a build newer than this one.
 inline const QString updateNoticeText = QStringLiteral("🔥   Вышла новая версия приложения!");
@@ -33,7 +48,7 @@ QJsonObject decodeRemoteConfig(const QString &text);
 // gives "url" as a string.
 std::optional<QString> pictureUrlOverride(const QJsonObject &config);
 
-// A decimal integer with an optional sign, white space around it ignored.
+// A decimal integer of ASCII digits with an optional sign, white space around it ignored.
 // Nothing for anything else, and for values beyond 64 bits.
 std::optional<qint64> parseInteger(const QString &text);
 
