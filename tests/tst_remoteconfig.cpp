@@ -1,10 +1,15 @@
-// The remote configuration document: its decoding, the picture address override, its integers
-// and the newer-build check.
+// The remote configuration document: its decoding, the picture address override, its integers,
+// the newer-build check and when the notice of a newer build is due.
+#include "core/net/httpclient.h"
+#include "core/state/appstate.h"
 #include "core/state/remoteconfig.h"
+#include "fakemeteoservice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <limits>
 
 namespace {
@@ -29,6 +34,8 @@ private slots:
     void parseInteger();
     void announcesNewerBuild_data();
     void announcesNewerBuild();
+    void noticeIsDueOnlyAfterTheFrame_data();
+    void noticeIsDueOnlyAfterTheFrame();
 };
 
 void TestRemoteConfig::decodeRemoteConfig_data()
@@ -192,6 +199,56 @@ void TestRemoteConfig::announcesNewerBuild()
     QFETCH(QString, installed);
     QFETCH(bool, expected);
     QCOMPARE(::announcesNewerBuild(config, installed), expected);
+}
+
+void TestRemoteConfig::noticeIsDueOnlyAfterTheFrame_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("due");
+
+    QTest::newRow("a newer build") << QByteArray(R"({"build": "13"})") << true;
+    QTest::newRow("the installed build") << QByteArray(R"({"build": "12"})") << false;
+}
+
+void TestRemoteConfig::noticeIsDueOnlyAfterTheFrame()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, due);
+
+    FakeMeteoService fake;
+    QVERIFY(fake.listen());
+    fake.setConfigDocument(document);
+    MyHttpOverrides http;
+    AppState state;
+    RemoteConfigWiring wiring;
+    wiring.packageInfo = [](QObject *context, auto done) {
+        AppInfo info;
+        info.buildNumber = QStringLiteral("12");
+        QTimer::singleShot(0, context, [done, info] { done(info); });
+    };
+    // The window's frame, held back until the test lets it come.
+    std::function<void()> heldCheck;
+    wiring.afterNextFrame = [&](QObject *, std::function<void()> check) {
+        heldCheck = std::move(check);
+    };
+    RemoteConfig config(http, fake.baseUrl() + u'/', state, std::move(wiring));
+    QSignalSpy notices(&config, &RemoteConfig::updateNoticeDue);
+    QVERIFY(notices.isValid());
+
+    config.load();
+    QTRY_VERIFY(heldCheck);
+    QVERIFY(state.remoteConfig().has_value());
+    QCoreApplication::processEvents();
+    QCOMPARE(notices.size(), 0);
+
+    heldCheck();
+    QCOMPARE(notices.size(), due ? 1 : 0);
+    if (due) {
+        QCOMPARE(notices.first().at(0).toString(),
+                 QString::fromUcs4(U"\U0001F525\u0020\u0020\u0020") +
+                     QStringLiteral("Вышла новая версия приложения!"));
+        QCOMPARE(notices.first().at(1).toInt(), 4000);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRemoteConfig)

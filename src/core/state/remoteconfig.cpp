@@ -143,6 +143,6 @@ void RemoteConfig::packageInfoArrived(const QJsonObject &config, const AppInfo &
 
 void RemoteConfig::checkForUpdate(const QJsonObject &config, const QString &installedBuild)
 {
-    if (announcesNewerBuild(config, installedBuild) && wiring.notice)
-        wiring.notice(updateNoticeText, updateNoticeMs);
+    if (announcesNewerBuild(config, installedBuild))
+        emit updateNoticeDue(updateNoticeText, updateNoticeMs);
 }

@@ -2,7 +2,7 @@
 
 // The maker's configuration document, fetched once at start: it may move the forecast picture
 // to a new address and announce a newer build. Its fetch, its decoding, how it is applied to
-// the shared state and when the new-version notice is raised all live here.
+// the shared state and when the new-version notice is due all live here.
 #include "core/base/packageinfo.h"
 
 #include <QJsonObject>
@@ -35,10 +35,6 @@ void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *
 inline const QString updateNoticeText = QStringLiteral("🔥   Вышла новая версия приложения!");
 inline constexpr int updateNoticeMs = 4000;
 
-// Where the new-version notice goes: a transient notice of the given text
-// for the given time.
-using NoticeSink = std::function<void(const QString &text, int durationMs)>;
-
 // The document's text as an object; anything that is not a JSON object
 // counts as an empty document.
 QJsonObject decodeRemoteConfig(const QString &text);
@@ -64,16 +60,14 @@ struct RemoteConfigWiring
     PackageInfoReader packageInfo = readPackageInfo;
     // How long the configuration server may stay silent.
     std::chrono::milliseconds fetchTimeout = configFetchTimeout;
-    // Shows the new-version notice; unset, none is shown.
-    NoticeSink notice;
     // Runs the update check once the window has drawn its next frame, while the context lives;
-    // unset, it runs at once.
+    // unset, it runs at once. Core knows no window, so whoever builds one lends its wait here.
     std::function<void(QObject *context, std::function<void()> check)> afterNextFrame;
 };
 
 // Fetches the document once and applies it: the document itself and the picture address it
-// names go to the shared state, of which this is their one writer, and a newer build raises
-// the notice once the window has drawn a frame.
+// names go to the shared state, of which this is their one writer, and a newer build makes the
+// notice due once the window has drawn a frame.
 class RemoteConfig final : public QObject
 {
     Q_OBJECT
@@ -86,6 +80,12 @@ public:
 
     // Starts the fetch; everything else follows from its answer.
     void load();
+
+signals:
+    // The document announces a build newer than this one: emitted after the window's next
+    // frame that follows the arrival of the package information, so once for a load() at
+    // most. Carries updateNoticeText and updateNoticeMs; whoever shows the notice finds where.
+    void updateNoticeDue(const QString &text, int durationMs);
 
 private:
     void apply(const QString &text);
