@@ -1,8 +1,8 @@
 // The client's connections: the next address of a server tried when the first stays silent, and
 // one bound on sockets however many retrievals wait for a server that never answers.
-#include "core/base/global.h"
 #include "core/net/connectionbudget.h"
 #include "core/net/httpclient.h"
+#include "core/state/remoteconfig.h"
 #include "fakemeteoservice.h"
 #include "retrievalfixture.h"
 

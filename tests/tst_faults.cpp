@@ -1,6 +1,5 @@
 // Every input the program reads from outside, served broken in every way we
 // know of: each row names the fault and what the program makes of it.
-#include "core/base/global.h"
 #include "core/catalogue/catalogue.h"
 #include "core/catalogue/cityorder.h"
 #include "core/forecast/imagecache.h"

@@ -2,6 +2,7 @@
 // configuration's text with its time limits.
 #include "core/base/global.h"
 #include "core/net/httpclient.h"
+#include "core/state/remoteconfig.h"
 #include "fakemeteoservice.h"
 #include "testsupport.h"
 

@@ -17,6 +17,8 @@
 #include "ui/common/nextframe.h"
 #include "ui/forecast/forecastview.h"
 #include "ui/page/homepage.h"
+#include "ui/page/noticearea.h"
+#include "ui/page/pageframe.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -62,14 +65,8 @@ Fault faultWith(std::function<void(Fault &)> change)
     return fault;
 }
 
-struct Notice
-{
-    QString text;
-    int durationMs = 0;
-};
-
 // The root application against a fake service, as the entry point puts it
-// up, with a recording notice and a stand-in for the package information.
+// up, with a stand-in for the package information and an ear on its notice.
 struct Root
 {
     explicit Root(std::optional<QByteArray> config, bool withConfigServer = true)
@@ -91,11 +88,6 @@ struct Root
     {
         RemoteConfigWiring wiring;
         wiring.fetchTimeout = fetchTimeout;
-        wiring.notice = [this](const QString &text, int durationMs) {
-            notices.append(Notice{text, durationMs});
-            if (onNotice)
-                onNotice();
-        };
         wiring.packageInfo = [this](QObject *context, auto done) {
             ++packageInfoRequests;
             const auto deliver = [this, done](const std::optional<AppInfo> &info) {
@@ -119,6 +111,8 @@ struct Root
             http, state, images,
             ServiceSettings{fake.baseUrl(), configBaseUrl, QStringLiteral("meteo.pl")},
             std::move(wiring));
+        notices = std::make_unique<QSignalSpy>(app->remoteConfiguration(),
+                                               &RemoteConfig::updateNoticeDue);
         firstframehold::hold();
         app->run();
     }
@@ -156,15 +150,16 @@ struct Root
     int packageInfoRequests = 0;
     int packageInfoDelivered = 0;
     std::function<void()> heldPackageInfo;
-    QList<Notice> notices;
-    std::function<void()> onNotice;
     std::unique_ptr<MyApp> app;
+    // Each notice due: its text and its duration in milliseconds.
+    std::unique_ptr<QSignalSpy> notices;
 };
 
 // Asks the window for a frame that repaints all of it: an update of the
 // top-level widget alone paints nothing where opaque children cover it.
 void repaintAll(QWidget *window)
 {
+    window->update();
     for (QWidget *widget : window->findChildren<QWidget *>())
         widget->update();
 }
@@ -276,6 +271,7 @@ private slots:
     void overrideOfAnOddShapeIsLoggedAsOneShortLine_data();
     void overrideOfAnOddShapeIsLoggedAsOneShortLine();
     void noticeWaitsForAFrameAfterThePackageInformation();
+    void noNoticeWithoutAFrame();
 };
 
 void TestMyApp::startsOnceWithItsTwoLoads()
@@ -561,7 +557,7 @@ void TestMyApp::configurationFailureGivesAnEmptyOne()
     QVERIFY(passFrame(root.app->window()));
 
     QCOMPARE(root.state.pictureUrlTemplate(), root.builtInTemplate());
-    QCOMPARE(root.notices.size(), 0);
+    QCOMPARE(root.notices->size(), 0);
     QCOMPARE(newUrlLines(log), QStringList());
     // The forecast comes all the same.
     QTRY_VERIFY(root.showsPicture());
@@ -608,7 +604,7 @@ void TestMyApp::overrideRule()
         QCOMPARE(root.state.pictureUrlTemplate(), root.builtInTemplate());
         QCOMPARE(newUrlLines(log), QStringList());
     }
-    QCOMPARE(root.notices.size(), 1);
+    QCOMPARE(root.notices->size(), 1);
 }
 
 void TestMyApp::updateCheck_data()
@@ -644,19 +640,24 @@ void TestMyApp::updateCheck()
     QTRY_COMPARE(root.packageInfoDelivered, 1);
     QVERIFY(passFrame(root.app->window()));
 
+    // What the page's own frame shows, through the key.
+    const NoticeArea *shown = root.app->homePage()->state().pageFrame()->noticeArea();
     if (!notice) {
-        QCOMPARE(root.notices.size(), 0);
+        QCOMPARE(root.notices->size(), 0);
+        QVERIFY(!shown->isShowing());
         return;
     }
-    QCOMPARE(root.notices.size(), 1);
-    QCOMPARE(root.notices.first().text, expectedNotice);
-    QCOMPARE(root.notices.first().durationMs, 4000);
+    QCOMPARE(root.notices->size(), 1);
+    QCOMPARE(root.notices->first().at(0).toString(), expectedNotice);
+    QCOMPARE(root.notices->first().at(1).toInt(), 4000);
+    QVERIFY(shown->isShowing());
+    QCOMPARE(shown->text(), expectedNotice);
     // Once for the run, however many frames and rebuilds follow.
     root.app->window()->resize(640, 900);
     root.app->homePage()->state().markNeedsBuild();
     QTRY_VERIFY(root.showsPicture());
     QVERIFY(passFrame(root.app->window()));
-    QCOMPARE(root.notices.size(), 1);
+    QCOMPARE(root.notices->size(), 1);
 }
 
 void TestMyApp::bakedBuildNumberIsTheInstalledOne_data()
@@ -681,7 +682,7 @@ void TestMyApp::bakedBuildNumberIsTheInstalledOne()
     root.run();
     QTRY_COMPARE(root.packageInfoDelivered, 1);
     QVERIFY(passFrame(root.app->window()));
-    QCOMPARE(root.notices.size(), notice ? 1 : 0);
+    QCOMPARE(root.notices->size(), notice ? 1 : 0);
 }
 
 void TestMyApp::packageInformationUnavailableStopsTheProcessing()
@@ -698,7 +699,7 @@ void TestMyApp::packageInformationUnavailableStopsTheProcessing()
     QCOMPARE(root.state.remoteConfig()->value("build").toString(), QStringLiteral("13"));
     QCOMPARE(root.state.pictureUrlTemplate(), root.builtInTemplate());
     QCOMPARE(newUrlLines(log), QStringList());
-    QCOMPARE(root.notices.size(), 0);
+    QCOMPARE(root.notices->size(), 0);
 }
 
 void TestMyApp::overrideServesFromTheNextPictureUrl()
@@ -801,25 +802,46 @@ void TestMyApp::noticeWaitsForAFrameAfterThePackageInformation()
     QTRY_COMPARE(root.packageInfoRequests, 1);
     QTRY_VERIFY(root.showsPicture());
     QVERIFY(passFrame(root.app->window()));
-    QCOMPARE(root.notices.size(), 0);
+    QCOMPARE(root.notices->size(), 0);
 
     // The window is idle when the information comes: nothing draws, and
     // the check waits.
     FrameCounter frames(root.app->window());
     int paintsAtNotice = -1;
-    root.onNotice = [&] { paintsAtNotice = frames.paints; };
+    QObject listener;
+    QObject::connect(root.app->remoteConfiguration(), &RemoteConfig::updateNoticeDue, &listener,
+                     [&] { paintsAtNotice = frames.paints; });
     root.heldPackageInfo();
     settle();
     QCOMPARE(root.packageInfoDelivered, 1);
     QCOMPARE(frames.requests, 0);
     QCOMPARE(frames.paints, 0);
-    QCOMPARE(root.notices.size(), 0);
+    QCOMPARE(root.notices->size(), 0);
 
     // The next frame, whoever asks for it, brings the notice, after it.
     repaintAll(root.app->window());
-    QTRY_COMPARE(root.notices.size(), 1);
+    QTRY_COMPARE(root.notices->size(), 1);
     QVERIFY(paintsAtNotice > 0);
-    QCOMPARE(root.notices.first().text, expectedNotice);
+    QCOMPARE(root.notices->first().at(0).toString(), expectedNotice);
+}
+
+void TestMyApp::noNoticeWithoutAFrame()
+{
+    Root root(QByteArray(R"({"build": "13"})"));
+    QVERIFY(root.ok);
+    root.holdPackageInfo = true;
+    QMainWindow *window = shownWindow(root);
+    QVERIFY(window);
+    QTRY_COMPARE(root.packageInfoRequests, 1);
+
+    // The page goes, and its frame with it, before the notice is due: the frame is looked up
+    // when the notice comes, not remembered from the build.
+    delete root.app->homePage();
+    QVERIFY(!root.app->homePage());
+    root.heldPackageInfo();
+    QVERIFY(passFrame(window));
+    QCOMPARE(root.notices->size(), 1);
+    QVERIFY(window->findChildren<NoticeArea *>().isEmpty());
 }
 
 QTEST_MAIN(TestMyApp)

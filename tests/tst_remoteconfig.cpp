@@ -1,10 +1,15 @@
-// The remote configuration document: its decoding, the picture address override, its integers
-// and the newer-build check.
+// The remote configuration document: its decoding, the picture address override, its integers,
+// the newer-build check and when the notice of a newer build is due.
+#include "core/net/httpclient.h"
+#include "core/state/appstate.h"
 #include "core/state/remoteconfig.h"
+#include "fakemeteoservice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <limits>
 
 namespace {
@@ -29,6 +34,8 @@ private slots:
     void parseInteger();
     void announcesNewerBuild_data();
     void announcesNewerBuild();
+    void noticeIsDueOnlyAfterTheFrame_data();
+    void noticeIsDueOnlyAfterTheFrame();
 };
 
 void TestRemoteConfig::decodeRemoteConfig_data()
@@ -109,6 +116,8 @@ void TestRemoteConfig::parseInteger_data()
     QTest::newRow("plain") << "12" << Int(12);
     QTest::newRow("blanks around are ignored") << " 12 " << Int(12);
     QTest::newRow("tabs and line breaks around are ignored") << "\t12\r\n" << Int(12);
+    QTest::newRow("Unicode blanks around are ignored")
+        << QStringLiteral("\u00a0\u300012\u2028") << Int(12);
     QTest::newRow("plus sign") << "+12" << Int(12);
     QTest::newRow("minus sign") << "-12" << Int(-12);
     QTest::newRow("leading zeros") << "007" << Int(7);
@@ -116,12 +125,16 @@ void TestRemoteConfig::parseInteger_data()
     QTest::newRow("minus zero") << "-0" << Int(0);
     QTest::newRow("largest") << "9223372036854775807" << Int(max);
     QTest::newRow("smallest") << "-9223372036854775808" << Int(min);
+    QTest::newRow("leading zeros before the smallest")
+        << "-0000000000009223372036854775808" << Int(min);
 
     QTest::newRow("trailing letter") << "12a" << none;
     QTest::newRow("empty") << "" << none;
     QTest::newRow("blanks only") << "   " << none;
     QTest::newRow("sign only") << "-" << none;
+    QTest::newRow("plus only") << "+" << none;
     QTest::newRow("two signs") << "+-1" << none;
+    QTest::newRow("minus sign of typography") << QStringLiteral("\u221212") << none;
     QTest::newRow("blank between sign and digits") << "- 1" << none;
     QTest::newRow("blank inside") << "1 2" << none;
     QTest::newRow("decimal point") << "12.0" << none;
@@ -130,6 +143,12 @@ void TestRemoteConfig::parseInteger_data()
     QTest::newRow("group separator") << "1,000" << none;
     QTest::newRow("digits of another script") << QStringLiteral("١٢") << none;
     QTest::newRow("full-width digits") << QStringLiteral("１２") << none;
+    QTest::newRow("superscript digit") << QStringLiteral("1\u00b2") << none;
+    QTest::newRow("zero-width space before, not a blank") << QStringLiteral("\u200b12") << none;
+    // QString::toLongLong stops at the NUL and reads the digits before it.
+    const QString nul(QChar(0));
+    QTest::newRow("NUL after the digits") << QString(QStringLiteral("12") + nul + u'x') << none;
+    QTest::newRow("NUL between the digits") << QString(u'1' + nul + u'2') << none;
     QTest::newRow("one beyond the largest overflows") << "9223372036854775808" << none;
     QTest::newRow("one beyond the smallest overflows") << "-9223372036854775809" << none;
     QTest::newRow("far beyond 64 bits") << "100000000000000000000000" << none;
@@ -180,6 +199,56 @@ void TestRemoteConfig::announcesNewerBuild()
     QFETCH(QString, installed);
     QFETCH(bool, expected);
     QCOMPARE(::announcesNewerBuild(config, installed), expected);
+}
+
+void TestRemoteConfig::noticeIsDueOnlyAfterTheFrame_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("due");
+
+    QTest::newRow("a newer build") << QByteArray(R"({"build": "13"})") << true;
+    QTest::newRow("the installed build") << QByteArray(R"({"build": "12"})") << false;
+}
+
+void TestRemoteConfig::noticeIsDueOnlyAfterTheFrame()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, due);
+
+    FakeMeteoService fake;
+    QVERIFY(fake.listen());
+    fake.setConfigDocument(document);
+    MyHttpOverrides http;
+    AppState state;
+    RemoteConfigWiring wiring;
+    wiring.packageInfo = [](QObject *context, auto done) {
+        AppInfo info;
+        info.buildNumber = QStringLiteral("12");
+        QTimer::singleShot(0, context, [done, info] { done(info); });
+    };
+    // The window's frame, held back until the test lets it come.
+    std::function<void()> heldCheck;
+    wiring.afterNextFrame = [&](QObject *, std::function<void()> check) {
+        heldCheck = std::move(check);
+    };
+    RemoteConfig config(http, fake.baseUrl() + u'/', state, std::move(wiring));
+    QSignalSpy notices(&config, &RemoteConfig::updateNoticeDue);
+    QVERIFY(notices.isValid());
+
+    config.load();
+    QTRY_VERIFY(heldCheck);
+    QVERIFY(state.remoteConfig().has_value());
+    QCoreApplication::processEvents();
+    QCOMPARE(notices.size(), 0);
+
+    heldCheck();
+    QCOMPARE(notices.size(), due ? 1 : 0);
+    if (due) {
+        QCOMPARE(notices.first().at(0).toString(),
+                 QString::fromUcs4(U"\U0001F525\u0020\u0020\u0020") +
+                     QStringLiteral("Вышла новая версия приложения!"));
+        QCOMPARE(notices.first().at(1).toInt(), 4000);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRemoteConfig)

@@ -1,13 +1,9 @@
-// The program's diagnostic output (stamped lines, values from outside made safe for it, a sink
-// for tests) and loadJSONData, the entry that fetches the remote configuration's text at start.
+// The program's diagnostic output: stamped lines, values from outside made safe for it, and a
+// sink for tests.
 #pragma once
 
 #include <QString>
-#include <chrono>
 #include <functional>
-
-class MyHttpOverrides;
-class QObject;
 
 // One diagnostic line: "[2026-12-16 21:59:05.123456] message". Never fails.
 void debugPrintEx(const QString &message);
@@ -32,19 +28,3 @@ QString debugStamp(qint64 micros);
 // Tests watch the diagnostic output through a sink that sees every line.
 using DebugSink = std::function<void(const QString &line)>;
 void setDebugSink(DebugSink sink);
-
-// A configuration server that stops sending is given up after this long, so
-// it holds back the first picture for a few seconds at most.
-inline constexpr std::chrono::milliseconds configFetchTimeout{5000};
-// And one that sends a byte now and then, never going quiet for that long,
-// is given up after this long in all.
-inline constexpr std::chrono::milliseconds configFetchDeadline{15000};
-
-// The remote configuration document's text, or "{}" after any failure, including a server
-// that sends nothing for the transfer timeout or takes longer than the deadline. The document
-// is named after the program's application id. Completes once, later, on the context's
-// thread. Defined with the rest of the remote configuration, in remoteconfig.cpp.
-void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *context,
-                  std::function<void(const QString &text)> done,
-                  std::chrono::milliseconds transferTimeout = configFetchTimeout,
-                  std::chrono::milliseconds deadline = configFetchDeadline);

@@ -3,6 +3,7 @@
 #include "core/state/remoteconfig.h"
 
 #include "core/base/buildsettings.h"
+#include "core/base/global.h"
 #include "core/net/httpclient.h"
 #include "core/state/appstate.h"
 
@@ -26,6 +27,9 @@ std::optional<QString> pictureUrlOverride(const QJsonObject &config)
     return url.toString();
 }
 
+// Not QString::toLongLong, though it agrees on signs, leading zeros, other scripts' digits and
+// the 64-bit range: Qt 6.4's stops at a NUL character and reads "13\0x" as 13, where a
+// document's build number must be digits to its end.
 std::optional<qint64> parseInteger(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -139,6 +143,6 @@ void RemoteConfig::packageInfoArrived(const QJsonObject &config, const AppInfo &
 
 void RemoteConfig::checkForUpdate(const QJsonObject &config, const QString &installedBuild)
 {
-    if (announcesNewerBuild(config, installedBuild) && wiring.notice)
-        wiring.notice(updateNoticeText, updateNoticeMs);
+    if (announcesNewerBuild(config, installedBuild))
+        emit updateNoticeDue(updateNoticeText, updateNoticeMs);
 }

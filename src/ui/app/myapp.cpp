@@ -38,14 +38,6 @@ MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, Service
     , preferences(std::make_unique<Preferences>(preferencesFolder()))
     , windowMemory(std::make_unique<WindowMemory>(preferencesFolder()))
 {
-    // The notice goes to whichever frame the page has registered when it is due; no frame, no
-    // notice.
-    if (!remoteConfigWiring.notice) {
-        remoteConfigWiring.notice = [this](const QString &text, int durationMs) {
-            if (PageFrame *frame = scaffoldKey.currentFrame())
-                frame->showNotice(text, durationMs);
-        };
-    }
     remoteConfigWiring.afterNextFrame = [this](QObject *context, std::function<void()> check) {
         runAfterNextFrame(mainWindow.get(), context, std::move(check));
     };
@@ -66,6 +58,7 @@ void MyApp::build()
         return;
     built = true;
 
+    connect(remoteConfig.get(), &RemoteConfig::updateNoticeDue, this, &MyApp::showUpdateNotice);
     remoteConfig->load();
     loadCatalogue();
 
@@ -99,6 +92,17 @@ void MyApp::build()
     connect(commands, &ForecastCommands::pictureSaved, windowMemory.get(),
             &WindowMemory::rememberSaveFolder);
     page->state().initState();
+}
+
+MyHomePage *MyApp::homePage() const
+{
+    return page;
+}
+
+void MyApp::showUpdateNotice(const QString &text, int durationMs)
+{
+    if (PageFrame *frame = scaffoldKey.currentFrame())
+        frame->showNotice(text, durationMs);
 }
 
 QString MyApp::preferencesFolder()

@@ -6,7 +6,7 @@
 #include "ui/page/scaffoldkey.h"
 
 #include <QObject>
-#include <chrono>
+#include <QPointer>
 #include <memory>
 
 class AppState;
@@ -33,11 +33,18 @@ public:
     void run();
 
     QMainWindow *window() const { return mainWindow.get(); }
-    MyHomePage *homePage() const { return page; }
+    // Null before the build and once the page is gone.
+    MyHomePage *homePage() const;
+    // Emits the new-version notice when it is due.
+    RemoteConfig *remoteConfiguration() const { return remoteConfig.get(); }
 
     static QString title() { return QStringLiteral("Прогноз погоды"); }
     // The user's own folder for the saved location and the window's file.
     static QString preferencesFolder();
+
+private slots:
+    // On the frame the page has registered by the time the notice is due; no frame, no notice.
+    void showUpdateNotice(const QString &text, int durationMs);
 
 private:
     void build();
@@ -54,6 +61,6 @@ private:
     // Outlives the window, which it follows until it goes.
     std::unique_ptr<WindowMemory> windowMemory;
     std::unique_ptr<QMainWindow> mainWindow;
-    MyHomePage *page = nullptr;
+    QPointer<MyHomePage> page;
     bool built = false;
 };
