@@ -71,8 +71,8 @@ struct HttpLimits
     // Fails the request once no bytes have moved for this long; zero: the
     // silence limit of the factory that made the client.
     std::chrono::milliseconds transferTimeout{};
-    // Fails it once this long has passed since it was sent, however busy.
-    // Zero: no deadline.
+    // Fails it once this long has passed since get() was called, however
+    // busy. Zero: no deadline.
     std::chrono::milliseconds deadline{};
     qint64 maxBodyBytes = textBodyLimit;
     // The retrieval the request serves, as the factory numbered it, read

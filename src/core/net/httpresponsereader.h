@@ -58,8 +58,9 @@ public:
     {
         return step == Step::StatusLine && headBytes == 0 && position == pending.size();
     }
-    // The answer ended where its one framing said, nothing followed it, and the
-    // server did not ask to close: the connection may carry another request.
+    // An HTTP/1.1 answer ended where its one framing said, nothing followed it,
+    // and the server did not ask to close: the connection may carry another
+    // request.
     bool connectionReusable() const { return reusable; }
 
 private:
