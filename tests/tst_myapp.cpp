@@ -115,10 +115,12 @@ struct Root
             if (!holdPackageInfo)
                 QTimer::singleShot(0, context, heldPackageInfo);
         };
-        app = std::make_unique<MyApp>(
-            http, state, images,
-            ServiceSettings{fake.baseUrl(), configBaseUrl, QStringLiteral("meteo.pl")},
-            std::move(wiring));
+        app =
+            std::make_unique<MyApp>(http, state, images,
+                                    ServiceSettings{.serviceBaseUrl = fake.baseUrl(),
+                                                    .configBaseUrl = configBaseUrl,
+                                                    .serviceSiteName = QStringLiteral("meteo.pl")},
+                                    std::move(wiring));
         firstframehold::hold();
         app->run();
     }

@@ -25,6 +25,12 @@ qint64 peakBytes(QSize size, QImage::Format format)
     return pixels * ((bits + 7) / 8 + 4);
 }
 
+PictureOutcome notPicture()
+{
+    return {.error = QStringLiteral("The answer is not a picture"),
+            .reason = {.kind = FailureReason::Kind::NotPicture}};
+}
+
 } // namespace
 
 PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
@@ -35,14 +41,12 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
     QImageReader reader(&buffer, pictureFormatOf(bytes));
     const QSize size = reader.size();
     if (!size.isValid())
-        return {
-            {}, QStringLiteral("The answer is not a picture"), {FailureReason::Kind::NotPicture}};
+        return notPicture();
     if (peakBytes(size, reader.imageFormat()) > pictureAllocationLimit)
-        return {{},
-                QStringLiteral("The picture is too large: %1 x %2")
-                    .arg(size.width())
-                    .arg(size.height()),
-                {FailureReason::Kind::TooLarge}};
+        return {.error = QStringLiteral("The picture is too large: %1 x %2")
+                             .arg(size.width())
+                             .arg(size.height()),
+                .reason = {.kind = FailureReason::Kind::TooLarge}};
     // Pixels that fit are decoded or converted into rather than allocated afresh: a new picture
     // of a megabyte and a half costs hundreds of fresh pages, each a fault into the kernel.
     const bool fits = recycled.size() == size && recycled.isDetached();
@@ -55,24 +59,23 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
         decoded = reader.read();
     }
     if (decoded.isNull())
-        return {
-            {}, QStringLiteral("The answer is not a picture"), {FailureReason::Kind::NotPicture}};
+        return notPicture();
     // Converted once here rather than at every stretched paint (the
     // service sends palette pictures).
     const QImage::Format ready =
         decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (decoded.format() == ready)
-        return {decoded, {}};
+        return {.image = decoded};
     if (fits && recycled.format() == ready) {
         QPainter painter(&recycled);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, 0, decoded);
         painter.end();
-        return {recycled, {}};
+        return {.image = recycled};
     }
     // In place where the depth stays, so that the decoded pixels and their copy never coexist.
     decoded.convertTo(ready);
-    return {decoded, {}};
+    return {.image = decoded};
 }
 
 int PictureStream::addListener(Listener listener)
@@ -131,7 +134,7 @@ std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double sc
 
 bool ImageCache::contains(const QString &url, double scale) const
 {
-    return completed.contains(Key{url, scale});
+    return completed.contains(Key{.url = url, .scale = scale});
 }
 
 void ImageCache::clear()
@@ -150,9 +153,9 @@ void ImageCache::load(const Key &key)
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         // Failures arrive later like any other, never during resolve().
         QTimer::singleShot(0, this, [this, key] {
-            finish(key, PictureOutcome{{},
-                                       QStringLiteral("Not a web address: \"%1\"").arg(key.url),
-                                       {FailureReason::Kind::Other}});
+            finish(key,
+                   PictureOutcome{.error = QStringLiteral("Not a web address: \"%1\"").arg(key.url),
+                                  .reason = {.kind = FailureReason::Kind::Other}});
         });
         return;
     }
@@ -160,27 +163,30 @@ void ImageCache::load(const Key &key)
         url, this,
         [this, key](const HttpResult &result) {
             if (result.failed) {
-                finish(key, PictureOutcome{{}, result.error, {result.failureKind}});
+                finish(key, PictureOutcome{.error = result.error,
+                                           .reason = {.kind = result.failureKind}});
                 return;
             }
             if (result.status != 200) {
-                finish(key, PictureOutcome{{},
-                                           QStringLiteral("HTTP status %1").arg(result.status),
-                                           {FailureReason::Kind::ServerError, result.status}});
+                finish(key,
+                       PictureOutcome{.error = QStringLiteral("HTTP status %1").arg(result.status),
+                                      .reason = {.kind = FailureReason::Kind::ServerError,
+                                                 .status = result.status}});
                 return;
             }
             // A refresh within one model run brings the same picture under a new address: the
             // pixels of the last one serve again, undecoded.
             if (const std::optional<QImage> same = lastPictureIf(result.body)) {
-                finish(key, PictureOutcome{*same, {}});
+                finish(key, PictureOutcome{.image = *same});
                 return;
             }
             const PictureOutcome outcome = decodePicture(result.body, makeRoom());
             if (!outcome.failed())
-                last = {result.body, key};
+                last = Decoded{.encoded = result.body, .key = key};
             finish(key, outcome);
         },
-        HttpLimits{{}, {}, pictureBodyLimit, [this, key] { return pendingFor.value(key); }});
+        HttpLimits{.maxBodyBytes = pictureBodyLimit,
+                   .retrieval = [this, key] { return pendingFor.value(key); }});
 }
 
 std::optional<QImage> ImageCache::lastPictureIf(const QByteArray &encoded)
@@ -224,7 +230,8 @@ void ImageCache::keep(const Key &key, const std::shared_ptr<PictureStream> &stre
     if (size > limits.maxBytes || limits.maxCount <= 0)
         return;
     recency.push_back(key);
-    completed.insert(key, Entry{stream, size, std::prev(recency.end())});
+    completed.insert(key,
+                     Entry{.stream = stream, .bytes = size, .position = std::prev(recency.end())});
     totalBytes += size;
     while (totalBytes > limits.maxBytes || int(completed.size()) > limits.maxCount) {
         const Key oldest = recency.front();

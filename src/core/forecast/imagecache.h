@@ -18,9 +18,9 @@ class MyHttpOverrides;
 // What one picture load came to.
 struct PictureOutcome
 {
-    QImage image;
+    QImage image{};
     // Empty when the picture arrived.
-    QString error;
+    QString error{};
     // What the failure comes to for the user.
     FailureReason reason{};
 

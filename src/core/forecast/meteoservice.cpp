@@ -93,7 +93,7 @@ void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutc
             }
             done(outcome);
         },
-        HttpLimits{{}, {}, textBodyLimit, [retrieval] { return retrieval; }});
+        HttpLimits{.maxBodyBytes = textBodyLimit, .retrieval = [retrieval] { return retrieval; }});
 }
 
 QString MeteoService::getMeteoJSVarS(const QString &body, const QString &name)

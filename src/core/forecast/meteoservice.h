@@ -19,10 +19,10 @@ struct PageOutcome
 {
     // The request failed or its body did not decode: the retrieval ends.
     bool failed = false;
-    QString error;
+    QString error{};
     int status = 0;
     // Built after a page answered 200, empty after any other status.
-    QString pictureUrl;
+    QString pictureUrl{};
     // What a failure comes to for the user.
     FailureReason::Kind failureKind = FailureReason::Kind::Other;
 };

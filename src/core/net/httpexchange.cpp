@@ -278,8 +278,9 @@ bool HttpExchange::retriedAfterStaleConnection()
 
 void HttpExchange::complete()
 {
-    HttpResult result{
-        false, {}, reader->status(), reader->header("Content-Type"), reader->takeBody()};
+    HttpResult result{.status = reader->status(),
+                      .contentType = reader->header("Content-Type"),
+                      .body = reader->takeBody()};
     if (reader->connectionReusable() && settings.idle &&
         socket->state() == QAbstractSocket::ConnectedState) {
         silenceTimer.stop();

@@ -84,7 +84,7 @@ private:
     void finish(HttpResult result);
     void fail(const QString &reason, FailureReason::Kind kind)
     {
-        finish(HttpResult{true, reason, 0, {}, {}, kind});
+        finish(HttpResult{.failed = true, .error = reason, .failureKind = kind});
     }
 
     const Settings settings;

@@ -26,14 +26,15 @@ std::optional<ProxyRoute> proxyRouteFor(const QUrl &url)
         case QNetworkProxy::DefaultProxy:
             return ProxyRoute{};
         case QNetworkProxy::HttpProxy:
-            return ProxyRoute{secure ? ProxyRoute::Way::Tunnelled : ProxyRoute::Way::Forwarded,
-                              proxy};
+            return ProxyRoute{.way =
+                                  secure ? ProxyRoute::Way::Tunnelled : ProxyRoute::Way::Forwarded,
+                              .proxy = proxy};
         case QNetworkProxy::HttpCachingProxy:
             if (!secure)
-                return ProxyRoute{ProxyRoute::Way::Forwarded, proxy};
+                return ProxyRoute{.way = ProxyRoute::Way::Forwarded, .proxy = proxy};
             break;
         case QNetworkProxy::Socks5Proxy:
-            return ProxyRoute{ProxyRoute::Way::Tunnelled, proxy};
+            return ProxyRoute{.way = ProxyRoute::Way::Tunnelled, .proxy = proxy};
         case QNetworkProxy::FtpCachingProxy:
             break;
         }

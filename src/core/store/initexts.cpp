@@ -93,7 +93,8 @@ std::optional<IniLine> nextLine(QByteArrayView data, qsizetype &pos)
     pos = i;
     if (i == start)
         return std::nullopt;
-    return IniLine{data.sliced(start, i - start), equals < 0 ? -1 : equals - start};
+    return IniLine{.text = data.sliced(start, i - start),
+                   .equals = equals < 0 ? -1 : equals - start};
 }
 
 // "\\" stands for "/", which no key of the top section holds, and "%XX" or "%UXXXX" for a

@@ -7,7 +7,7 @@ void VelocityTracker::addSample(qint64 timestampMs, QPointF position)
 {
     if (samples.empty() || samples.back().position != position)
         lastMoveMs = timestampMs;
-    samples.push_back({timestampMs, position});
+    samples.push_back({.timestampMs = timestampMs, .position = position});
     while (timestampMs - samples.front().timestampMs > horizonMs)
         samples.pop_front();
 }
