@@ -130,6 +130,37 @@ QString unescapedKey(QByteArrayView key)
     return result;
 }
 
+// Appends what the escape at i (a backslash) stands for and moves i past it; an escape it does
+// not know stands for nothing. False when the value ends in the middle of the escape.
+bool appendEscaped(QByteArrayView value, qsizetype &i, QString &text)
+{
+    if (++i == value.size())
+        return false;
+    const char escaped = value[i++];
+    const auto plain = std::find_if(std::begin(plainEscapes), std::end(plainEscapes),
+                                    [escaped](const auto &e) { return e[0] == escaped; });
+    if (plain != std::end(plainEscapes)) {
+        text += QLatin1Char((*plain)[1]);
+    } else if (escaped == 'x' && i == value.size()) {
+        return false;
+    } else if (escaped == 'x' && hexValue(value[i]) >= 0) {
+        char16_t code = 0;
+        for (; i < value.size() && hexValue(value[i]) >= 0; ++i)
+            code = char16_t(code * 16 + hexValue(value[i]));
+        text += QChar(code);
+    } else if (isOctal(escaped)) {
+        char16_t code = char16_t(escaped - '0');
+        for (; i < value.size() && isOctal(value[i]); ++i)
+            code = char16_t(code * 8 + (value[i] - '0'));
+        text += QChar(code);
+    } else if (escaped == '\n' || escaped == '\r') {
+        // A line that goes on.
+        if (i < value.size() && (value[i] == '\n' || value[i] == '\r') && value[i] != escaped)
+            ++i;
+    }
+    return true;
+}
+
 // The value's text with its quotes and escapes undone, or nothing when a "," outside quotes
 // makes it a list.
 std::optional<QString> unescapedValue(QByteArrayView value)
@@ -151,33 +182,9 @@ std::optional<QString> unescapedValue(QByteArrayView value)
     while (i < value.size()) {
         const char ch = value[i];
         if (ch == '\\') {
-            if (++i == value.size()) {
+            if (!appendEscaped(value, i, text)) {
                 cutShort = true;
                 break;
-            }
-            const char escaped = value[i++];
-            const auto plain = std::find_if(std::begin(plainEscapes), std::end(plainEscapes),
-                                            [escaped](const auto &e) { return e[0] == escaped; });
-            if (plain != std::end(plainEscapes)) {
-                text += QLatin1Char((*plain)[1]);
-            } else if (escaped == 'x' && i == value.size()) {
-                cutShort = true;
-                break;
-            } else if (escaped == 'x' && hexValue(value[i]) >= 0) {
-                char16_t code = 0;
-                for (; i < value.size() && hexValue(value[i]) >= 0; ++i)
-                    code = char16_t(code * 16 + hexValue(value[i]));
-                text += QChar(code);
-            } else if (isOctal(escaped)) {
-                char16_t code = char16_t(escaped - '0');
-                for (; i < value.size() && isOctal(value[i]); ++i)
-                    code = char16_t(code * 8 + (value[i] - '0'));
-                text += QChar(code);
-            } else if (escaped == '\n' || escaped == '\r') {
-                // A line that goes on.
-                if (i < value.size() && (value[i] == '\n' || value[i] == '\r') &&
-                    value[i] != escaped)
-                    ++i;
             }
             keep = text.size();
         } else if (ch == '"') {
@@ -258,6 +265,24 @@ QByteArray escapedKey(const QString &key)
     return result;
 }
 
+// The escape QSettings writes for the character; empty for one it writes as it is.
+QByteArray escapeOf(char16_t ch)
+{
+    if (ch == u'\0')
+        return "\\0";
+    if (ch == u'"' || ch == u'\\')
+        return '\\' + QByteArray(1, char(ch));
+    // A control character with a letter of its own is written with it, any other in hex.
+    const auto plain =
+        std::find_if(std::begin(plainEscapes), std::end(plainEscapes),
+                     [ch](const auto &e) { return e[0] != e[1] && char16_t(e[1]) == ch; });
+    if (plain != std::end(plainEscapes))
+        return '\\' + QByteArray(1, (*plain)[0]);
+    if (ch < u' ')
+        return "\\x" + QByteArray::number(uint(ch), 16);
+    return {};
+}
+
 QByteArray escapedText(const QString &text)
 {
     // A text with a NUL in it is marked as a text, and one that starts with "@", which would
@@ -278,46 +303,9 @@ QByteArray escapedText(const QString &text)
             result += "\\x" + QByteArray::number(uint(ch), 16);
             continue;
         }
-        escapeHexDigit = false;
-        switch (ch) {
-        case u'\0':
-            result += "\\0";
-            escapeHexDigit = true;
-            break;
-        case u'\a':
-            result += "\\a";
-            break;
-        case u'\b':
-            result += "\\b";
-            break;
-        case u'\f':
-            result += "\\f";
-            break;
-        case u'\n':
-            result += "\\n";
-            break;
-        case u'\r':
-            result += "\\r";
-            break;
-        case u'\t':
-            result += "\\t";
-            break;
-        case u'\v':
-            result += "\\v";
-            break;
-        case u'"':
-        case u'\\':
-            result += '\\';
-            result += char(ch);
-            break;
-        default:
-            if (ch <= 0x1f) {
-                result += "\\x" + QByteArray::number(uint(ch), 16);
-                escapeHexDigit = true;
-            } else {
-                result += QByteArray(utf8.encode(QStringView(&qch, 1)));
-            }
-        }
+        const QByteArray escape = escapeOf(ch);
+        escapeHexDigit = escape == "\\0" || escape.startsWith("\\x");
+        result += escape.isEmpty() ? QByteArray(utf8.encode(QStringView(&qch, 1))) : escape;
     }
     if (needsQuotes || result.startsWith(' ') || result.endsWith(' '))
         return '"' + result + '"';
