@@ -10,8 +10,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
 
 namespace {
+
+// The bytes a pixel takes in the formats a picture is kept in, ready to paint.
+constexpr int keptBytesPerPixel = 4;
 
 // What a picture of that size takes at its most: decoded to the format its header names and,
 // unless that is already one of the four-byte formats it is kept in (which convert where they
@@ -20,9 +24,10 @@ qint64 peakBytes(QSize size, QImage::Format format)
 {
     const qint64 pixels = qint64(size.width()) * size.height();
     const int bits = QImage::toPixelFormat(format).bitsPerPixel();
-    if (bits == 0 || bits == 32)
-        return pixels * 4;
-    return pixels * ((bits + 7) / 8 + 4);
+    if (bits == 0 || bits == keptBytesPerPixel * CHAR_BIT)
+        return pixels * keptBytesPerPixel;
+    const int decodedBytesPerPixel = (bits + CHAR_BIT - 1) / CHAR_BIT;
+    return pixels * (decodedBytesPerPixel + keptBytesPerPixel);
 }
 
 PictureOutcome notPicture()

@@ -109,7 +109,7 @@ QString MeteoService::makeURL()
 {
     const QString pictureTemplate = state.pictureUrlTemplate();
     ForecastAddress address = state.forecastAddress();
-    address.dummyStamp = QString::number(millisOf(clock()) / 1000);
+    address.dummyStamp = QString::number(millisOf(clock()) / millisPerSecond);
     state.setForecastAddress(address);
     const Location &location = state.location();
     return fillTemplate(pictureTemplate, {{QStringLiteral("%ntype%"), ntype},

@@ -10,6 +10,14 @@ QString ProxyRoute::proxyName() const
     return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(proxy.port());
 }
 
+namespace {
+
+// The ports Qt gives a proxy named without one.
+constexpr quint16 socksProxyPort = 1080;
+constexpr quint16 httpProxyPort = 8080;
+
+} // namespace
+
 std::optional<ProxyRoute> proxyRouteFor(const QUrl &url)
 {
     const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -20,7 +28,8 @@ std::optional<ProxyRoute> proxyRouteFor(const QUrl &url)
     for (QNetworkProxy proxy : proxies) {
         // A proxy named without a port, as Qt's own reading of the environment takes it.
         if (proxy.port() == 0)
-            proxy.setPort(proxy.type() == QNetworkProxy::Socks5Proxy ? 1080 : 8080);
+            proxy.setPort(proxy.type() == QNetworkProxy::Socks5Proxy ? socksProxyPort
+                                                                     : httpProxyPort);
         switch (proxy.type()) {
         case QNetworkProxy::NoProxy:
         case QNetworkProxy::DefaultProxy:

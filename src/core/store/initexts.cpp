@@ -40,6 +40,8 @@ constexpr char plainEscapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n'
                                     {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
                                     {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
 
+constexpr QByteArrayView utf8ByteOrderMark("\xef\xbb\xbf");
+
 struct IniLine
 {
     QByteArrayView text;
@@ -213,10 +215,14 @@ std::optional<QString> unescapedValue(QByteArrayView value)
     return text;
 }
 
-// How many arguments QSettings finds in "@Rect(...)" and its kind: a blank or a ")" ends one.
-qsizetype argumentCount(QStringView text, qsizetype open)
+// Whether the value is "@Rect(...)" or another of its kind (the prefix, up to the "(") with
+// as many arguments as QSettings finds in it: a blank or a ")" ends one.
+bool isGeometry(const QString &value, QLatin1StringView prefix, qsizetype arguments)
 {
-    return text.sliced(open + 1).count(u' ') + text.sliced(open + 1).count(u')');
+    if (!value.startsWith(prefix))
+        return false;
+    const QStringView inside = QStringView(value).sliced(prefix.size());
+    return inside.count(u' ') + inside.count(u')') == arguments;
 }
 
 // The text when QSettings takes the unescaped value for one: a value that starts with "@" may
@@ -228,16 +234,16 @@ std::optional<QString> textOf(const QString &value)
     if (value.endsWith(u')')) {
         if (value.startsWith(QLatin1String("@ByteArray(")))
             return std::nullopt;
-        if (value.startsWith(QLatin1String("@String(")))
-            return value.sliced(8).chopped(1);
+        if (const QLatin1StringView text("@String("); value.startsWith(text))
+            return value.sliced(text.size()).chopped(1);
         // A value streamed by QDataStream is never taken apart: this program never writes one,
         // and a made-up one can claim a list of billions of elements.
         if (value.startsWith(QLatin1String("@Variant(")) ||
             value.startsWith(QLatin1String("@DateTime(")))
             return std::nullopt;
-        if ((value.startsWith(QLatin1String("@Rect(")) && argumentCount(value, 5) == 4) ||
-            (value.startsWith(QLatin1String("@Size(")) && argumentCount(value, 5) == 2) ||
-            (value.startsWith(QLatin1String("@Point(")) && argumentCount(value, 6) == 2) ||
+        if (isGeometry(value, QLatin1StringView("@Rect("), 4) ||
+            isGeometry(value, QLatin1StringView("@Size("), 2) ||
+            isGeometry(value, QLatin1StringView("@Point("), 2) ||
             value == QLatin1String("@Invalid()"))
             return std::nullopt;
     }
@@ -316,8 +322,8 @@ QByteArray escapedText(const QString &text)
 
 QMap<QString, QString> readIniTexts(QByteArrayView ini)
 {
-    if (ini.startsWith("\xef\xbb\xbf"))
-        ini = ini.sliced(3);
+    if (ini.startsWith(utf8ByteOrderMark))
+        ini = ini.sliced(utf8ByteOrderMark.size());
     QMap<QString, QString> texts;
     bool topSection = true;
     qsizetype pos = 0;

@@ -1,6 +1,8 @@
 // The least-squares estimate of a released pointer's velocity from its recent samples.
 #include "core/zoom/velocitytracker.h"
 
+#include "core/base/clock.h"
+
 #include <cmath>
 
 void VelocityTracker::addSample(qint64 timestampMs, QPointF position)
@@ -42,7 +44,7 @@ QPointF VelocityTracker::estimate() const
     }
     if (varianceT <= 0)
         return {};
-    return covariance / varianceT * 1000.0;
+    return covariance / varianceT * double(millisPerSecond);
 }
 
 QPointF VelocityTracker::releaseVelocity() const
