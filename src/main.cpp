@@ -43,10 +43,11 @@ int main(int argc, char *argv[])
     // What the whole process shares lives as long as the application object and goes first.
     AppState state(MeteoService::pictureUrlTemplate(buildsettings::serviceBaseUrl));
     ImageCache images(httpOverrides);
-    MyApp myApp(httpOverrides, state, images,
-                ServiceSettings{QString::fromUtf8(buildsettings::serviceBaseUrl),
-                                QString::fromUtf8(buildsettings::configBaseUrl),
-                                QString::fromUtf8(buildsettings::serviceSiteName)});
+    MyApp myApp(
+        httpOverrides, state, images,
+        ServiceSettings{.serviceBaseUrl = QString::fromUtf8(buildsettings::serviceBaseUrl),
+                        .configBaseUrl = QString::fromUtf8(buildsettings::configBaseUrl),
+                        .serviceSiteName = QString::fromUtf8(buildsettings::serviceSiteName)});
     myApp.run();
     return app.exec();
 }

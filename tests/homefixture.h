@@ -34,9 +34,11 @@ struct HomeFixture
         if (configPresent)
             state.setRemoteConfig({});
         window.resize(size);
-        HomePageDependencies dependencies{http, state, images,
-                                          ServiceSettings{baseUrl, {}, QStringLiteral("meteo.pl")},
-                                          [this] { return tick(); }};
+        HomePageDependencies dependencies{
+            http, state, images,
+            ServiceSettings{.serviceBaseUrl = baseUrl,
+                            .serviceSiteName = QStringLiteral("meteo.pl")},
+            [this] { return tick(); }};
         dependencies.scaffoldKey = &key;
         dependencies.displayMetrics = [this](const QWidget &window) {
             DisplayMetrics metrics = displayMetricsOf(window);

@@ -409,10 +409,10 @@ void TestAccessibility::errorMarkSaysWhy()
         serviceBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(vacated.serverPort());
     }
     // Only the stalled picture meets short limits: a busy machine must not fail the others.
-    const HttpTimeLimits times =
-        failure == Failure::PictureStalls
-            ? HttpTimeLimits{std::chrono::milliseconds(500), std::chrono::milliseconds(500)}
-            : HttpTimeLimits{};
+    const HttpTimeLimits times = failure == Failure::PictureStalls
+                                     ? HttpTimeLimits{.silence = std::chrono::milliseconds(500),
+                                                      .head = std::chrono::milliseconds(500)}
+                                     : HttpTimeLimits{};
     HomeFixture home(QSize(1100, 760), true, serviceBaseUrl, times);
     QVERIFY(home.ok);
     FakeMeteoService::Fault page;

@@ -19,8 +19,11 @@ namespace {
 CityEntry city(const QString &name, const QString &row = QStringLiteral("1"),
                const QString &col = QStringLiteral("2"))
 {
-    return CityEntry{name, row, col,
-                     QStringLiteral("{name: %1, row: %2, col: %3}").arg(name, row, col)};
+    return CityEntry{.name = name,
+                     .row = row,
+                     .col = col,
+                     .textForm =
+                         QStringLiteral("{name: %1, row: %2, col: %3}").arg(name, row, col)};
 }
 
 // Forty cities, "Город 01" to "Город 40", already in order.
@@ -84,9 +87,14 @@ private slots:
 
 void TestCitySelectionDialog::oneEntryPerCityWithItsLine()
 {
-    const QList<CityEntry> cities{
-        CityEntry{"Гусев", "339", "267", "{col: 267, name: Гусев, row: 339}"},
-        CityEntry{"Калининград", "339", "241", "{name: Калининград, row: 339, col: 241}"}};
+    const QList<CityEntry> cities{CityEntry{.name = "Гусев",
+                                            .row = "339",
+                                            .col = "267",
+                                            .textForm = "{col: 267, name: Гусев, row: 339}"},
+                                  CityEntry{.name = "Калининград",
+                                            .row = "339",
+                                            .col = "241",
+                                            .textForm = "{name: Калининград, row: 339, col: 241}"}};
     DebugCapture log;
     CitySelectionDialog dialog(cities, QStringLiteral("Калининград"));
     // Straight to the output, no time stamp, members as the catalogue wrote them.

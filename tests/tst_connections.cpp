@@ -103,7 +103,7 @@ void TestConnections::aSilentAddressGivesWayToTheNext()
         port = silent.port();
         QVERIFY(silentSecond.listen(QHostAddress::LocalHost, port));
     }
-    MyHttpOverrides http({}, HttpTimeLimits{3s, 3s});
+    MyHttpOverrides http({}, HttpTimeLimits{.silence = 3s, .head = 3s});
     http.setHostAddresses(
         {{QStringLiteral("meteo.test"), {QHostAddress(first), QHostAddress::LocalHost}}});
 

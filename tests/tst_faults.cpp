@@ -653,7 +653,7 @@ void TestFaults::headersMustComeInTime()
     connect(&fake, &FakeMeteoService::closedByClient, this,
             [&closed](Resource of) { closed += of == Resource::Page ? 1 : 0; });
     const std::chrono::milliseconds headLimit = 1000ms;
-    MyHttpOverrides http({}, HttpTimeLimits{requestSilenceLimit, headLimit});
+    MyHttpOverrides http({}, HttpTimeLimits{.silence = requestSilenceLimit, .head = headLimit});
     Retrievals r(http, fake.baseUrl());
 
     DebugCapture log;
@@ -757,7 +757,7 @@ void TestFaults::silenceEndsARequest()
     connect(&fake, &FakeMeteoService::closedByClient, this,
             [&closed, resource](Resource of) { closed += of == resource ? 1 : 0; });
     const std::chrono::milliseconds silence = 1000ms;
-    MyHttpOverrides http({}, HttpTimeLimits{silence, headTimeLimit});
+    MyHttpOverrides http({}, HttpTimeLimits{.silence = silence, .head = headTimeLimit});
     Retrievals r(http, fake.baseUrl());
 
     DebugCapture log;

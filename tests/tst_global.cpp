@@ -262,7 +262,7 @@ void TestGlobal::transferTimeoutBelongsToItsRequest()
     std::optional<HttpResult> untimed;
     http.createHttpClient().get(
         url, &context, [&](const HttpResult &r) { timed = r; },
-        HttpLimits{100ms, {}, textBodyLimit, {}});
+        HttpLimits{.transferTimeout = 100ms, .maxBodyBytes = textBodyLimit});
     http.createHttpClient().get(url, &context, [&](const HttpResult &r) { untimed = r; });
     QTRY_COMPARE(fake.requestCount(Resource::Config), 2);
 

@@ -26,7 +26,7 @@ PictureOutcome await(const std::shared_ptr<PictureStream> &stream)
     std::optional<PictureOutcome> outcome;
     stream->addListener([&](const PictureOutcome &result) { outcome = result; });
     if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 10000))
-        return PictureOutcome{{}, QStringLiteral("no delivery")};
+        return PictureOutcome{.error = QStringLiteral("no delivery")};
     return *outcome;
 }
 
@@ -161,7 +161,7 @@ void TestImageCache::onlyWebAddressesAreFetched()
 
 void TestImageCache::leastRecentlyUsedGoesFirst()
 {
-    ImageCache cache(*http, ImageCacheLimits{100 * 1024 * 1024, 2});
+    ImageCache cache(*http, ImageCacheLimits{.maxBytes = 100 * 1024 * 1024, .maxCount = 2});
     QVERIFY(!await(cache.resolve(pictureUrl(*fake, 1))).failed());
     QVERIFY(!await(cache.resolve(pictureUrl(*fake, 2))).failed());
     // Using the first makes the second the oldest.
@@ -176,14 +176,15 @@ void TestImageCache::leastRecentlyUsedGoesFirst()
 void TestImageCache::byteBudgetEvicts()
 {
     const qint64 onePicture = 540 * 660 * 4;
-    ImageCache cache(*http, ImageCacheLimits{onePicture * 2 + onePicture / 2, 1000});
+    ImageCache cache(
+        *http, ImageCacheLimits{.maxBytes = onePicture * 2 + onePicture / 2, .maxCount = 1000});
     for (int row = 1; row <= 3; ++row)
         QVERIFY(!await(cache.resolve(pictureUrl(*fake, row))).failed());
     QCOMPARE(cache.count(), 2);
     QCOMPARE(cache.bytes(), onePicture * 2);
     QVERIFY(!cache.contains(pictureUrl(*fake, 1)));
 
-    ImageCache tiny(*http, ImageCacheLimits{onePicture - 1, 1000});
+    ImageCache tiny(*http, ImageCacheLimits{.maxBytes = onePicture - 1, .maxCount = 1000});
     QVERIFY(!await(tiny.resolve(pictureUrl(*fake, 1))).failed());
     QCOMPARE(tiny.count(), 0);
 }
@@ -199,7 +200,7 @@ void TestImageCache::aPictureLetGoLendsItsPixels_data()
 void TestImageCache::aPictureLetGoLendsItsPixels()
 {
     QFETCH(bool, held);
-    ImageCache cache(*http, ImageCacheLimits{100 * 1024 * 1024, 2});
+    ImageCache cache(*http, ImageCacheLimits{.maxBytes = 100 * 1024 * 1024, .maxCount = 2});
     QImage first = await(cache.resolve(pictureUrl(*fake, 1))).image;
     QVERIFY(!first.isNull());
     const QImage firstAsItWas = first.copy();

@@ -174,8 +174,9 @@ void TestMenu::titleIsTheCityAtEachOpening()
     QCOMPARE(openedMenu(home)->title()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     QTest::mouseClick(openedMenu(home)->okButton(), Qt::LeftButton);
 
-    home.home().chooseCity(
-        CityEntry{QStringLiteral("Минск"), QStringLiteral("286"), QStringLiteral("341"), {}});
+    home.home().chooseCity(CityEntry{.name = QStringLiteral("Минск"),
+                                     .row = QStringLiteral("286"),
+                                     .col = QStringLiteral("341")});
     QTest::mouseClick(home.home().menuButton(), Qt::LeftButton);
     QCOMPARE(openedMenu(home)->title()->text(), QStringLiteral("Минск"));
 }

@@ -34,7 +34,7 @@ private:
         std::optional<PageOutcome> outcome;
         service.fetchPage(this, [&](const PageOutcome &result) { outcome = result; });
         if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 10000))
-            return PageOutcome{true, QStringLiteral("timed out"), 0, {}};
+            return PageOutcome{.failed = true, .error = QStringLiteral("timed out")};
         return *outcome;
     }
 
@@ -218,7 +218,7 @@ void TestMeteoService::pictureUrlOfTemplates()
     MyHttpOverrides http;
     AppState state;
     state.setPictureUrlTemplate(pictureTemplate);
-    state.setForecastAddress({QStringLiteral("2026121606"), {}});
+    state.setForecastAddress({.forecastDate = QStringLiteral("2026121606")});
     qint64 now = Q_INT64_C(1765886400123456);
     MeteoService service(http, "https://host", state, [&] { return now; });
     QCOMPARE(service.makeURL(), expected);
@@ -316,7 +316,8 @@ void TestMeteoService::pageOtherStatusKeepsTheRunStamp()
     QVERIFY(fake.listen());
     MyHttpOverrides http;
     AppState state;
-    state.setForecastAddress({QStringLiteral("2025010100"), QStringLiteral("17")});
+    state.setForecastAddress(
+        {.forecastDate = QStringLiteral("2025010100"), .dummyStamp = QStringLiteral("17")});
     MeteoService service(http, fake.baseUrl(), state);
     FakeMeteoService::Fault fault;
     fault.status = status;
@@ -338,7 +339,7 @@ void TestMeteoService::pageBodyThatDoesNotDecodeEndsTheRetrieval()
     QVERIFY(fake.listen());
     MyHttpOverrides http;
     AppState state;
-    state.setForecastAddress({QStringLiteral("2025010100"), {}});
+    state.setForecastAddress({.forecastDate = QStringLiteral("2025010100")});
     MeteoService service(http, fake.baseUrl(), state);
     FakeMeteoService::Fault fault;
     fault.contentType = "text/html; charset=utf-8";

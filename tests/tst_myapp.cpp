@@ -107,10 +107,12 @@ struct Root
             if (!holdPackageInfo)
                 QTimer::singleShot(0, context, heldPackageInfo);
         };
-        app = std::make_unique<MyApp>(
-            http, state, images,
-            ServiceSettings{fake.baseUrl(), configBaseUrl, QStringLiteral("meteo.pl")},
-            std::move(wiring));
+        app =
+            std::make_unique<MyApp>(http, state, images,
+                                    ServiceSettings{.serviceBaseUrl = fake.baseUrl(),
+                                                    .configBaseUrl = configBaseUrl,
+                                                    .serviceSiteName = QStringLiteral("meteo.pl")},
+                                    std::move(wiring));
         notices = std::make_unique<QSignalSpy>(app->remoteConfiguration(),
                                                &RemoteConfig::updateNoticeDue);
         firstframehold::hold();

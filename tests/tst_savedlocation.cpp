@@ -31,8 +31,10 @@ namespace {
 
 using Resource = FakeMeteoService::Resource;
 
-const CityEntry gusev{QStringLiteral("Гусев"), QStringLiteral("339"), QStringLiteral("267"),
-                      QStringLiteral("{name: Гусев, row: 339, col: 267}")};
+const CityEntry gusev{.name = QStringLiteral("Гусев"),
+                      .row = QStringLiteral("339"),
+                      .col = QStringLiteral("267"),
+                      .textForm = QStringLiteral("{name: Гусев, row: 339, col: 267}")};
 
 // One run of the program's page: a window with its home page against the
 // fake service, keeping its location in the given folder.
@@ -45,11 +47,12 @@ struct Run
         state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
         state.setRemoteConfig({});
         window.resize(1100, 760);
-        page = new MyHomePage(QStringLiteral("Прогноз погоды"),
-                              HomePageDependencies{http, state, images,
-                                                   ServiceSettings{fake.baseUrl(), {}, {}},
-                                                   systemClockMicros, nullptr, &preferences},
-                              &window);
+        page =
+            new MyHomePage(QStringLiteral("Прогноз погоды"),
+                           HomePageDependencies{http, state, images,
+                                                ServiceSettings{.serviceBaseUrl = fake.baseUrl()},
+                                                systemClockMicros, nullptr, &preferences},
+                           &window);
         window.setCentralWidget(page);
         // The builds as they come, and how many there were when the load
         // wrote its line.
@@ -260,7 +263,7 @@ void TestSavedLocation::choosingTheCurrentCityStillSavesAndRetrieves()
     QTRY_VERIFY(run.fake.requestCount(Resource::Picture) > 0);
     const int requests = run.requestsFor("339", "241");
 
-    run.home().chooseCity(CityEntry{"Калининград", "339", "241", {}});
+    run.home().chooseCity(CityEntry{.name = "Калининград", .row = "339", .col = "241"});
     QTRY_COMPARE(run.requestsFor("339", "241"), requests + 1);
     QTRY_COMPARE(run.messages("_savePreferences"),
                  QStringList{"_savePreferences(): Калининград, 339, 241"});
@@ -331,9 +334,9 @@ void TestSavedLocation::aChoiceThatCannotBeWrittenStillTakesEffect()
         QVERIFY(writeFile(folder, "a file where the folder was"));
     }
 
-    for (const CityEntry &city :
-         {gusev,
-          CityEntry{QStringLiteral("Советск"), QStringLiteral("326"), QStringLiteral("262"), {}}}) {
+    for (const CityEntry &city : {gusev, CityEntry{.name = QStringLiteral("Советск"),
+                                         .row = QStringLiteral("326"),
+                                         .col = QStringLiteral("262")}}) {
         run.home().chooseCity(city);
         QCOMPARE(run.state.location().cityName, city.name);
         QTRY_COMPARE(run.header(), headerPrefix + city.name);

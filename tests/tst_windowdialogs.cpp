@@ -45,8 +45,10 @@ struct Program
     {
         ok = fake.listen();
         state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
-        app = std::make_unique<MyApp>(
-            http, state, images, ServiceSettings{fake.baseUrl(), {}, QStringLiteral("meteo.pl")});
+        app =
+            std::make_unique<MyApp>(http, state, images,
+                                    ServiceSettings{.serviceBaseUrl = fake.baseUrl(),
+                                                    .serviceSiteName = QStringLiteral("meteo.pl")});
         firstframehold::hold();
         app->run();
     }

@@ -289,8 +289,10 @@ int main(int argc, char *argv[])
         return std::max(0, tally.started - tally.finished - heldOf(tally.started));
     };
     const auto read = [&] {
-        readings.push_back(
-            Reading{tally.started, inFlight(), int(openDescriptors().size()), residentBytes()});
+        readings.push_back(Reading{.retrievals = tally.started,
+                                   .inFlight = inFlight(),
+                                   .descriptors = int(openDescriptors().size()),
+                                   .resident = residentBytes()});
     };
     const auto storm = [&](int until, int readEvery) {
         QTimer turn;

@@ -16,9 +16,9 @@ constexpr qint64 cap = 64 * 1024;
 
 struct Reading
 {
-    HttpResponseReader::State state;
-    int status;
-    QByteArray body;
+    HttpResponseReader::State state{};
+    int status = 0;
+    QByteArray body{};
 };
 
 Reading readInPieces(const QByteArray &answer, qsizetype piece)
@@ -28,7 +28,7 @@ Reading readInPieces(const QByteArray &answer, qsizetype piece)
          at < answer.size() && reader.state() == HttpResponseReader::State::Reading; at += piece)
         reader.feed(QByteArrayView(answer).sliced(at, std::min(piece, answer.size() - at)));
     reader.closed();
-    return {reader.state(), reader.status(), reader.takeBody()};
+    return {.state = reader.state(), .status = reader.status(), .body = reader.takeBody()};
 }
 
 } // namespace

@@ -18,7 +18,10 @@ constexpr qint64 floorDiv(qint64 value, qint64 divisor)
     return (value % divisor != 0 && ((value < 0) != (divisor < 0))) ? quotient - 1 : quotient;
 }
 
+inline constexpr qint64 microsPerMilli = 1000;
+inline constexpr qint64 millisPerSecond = 1000;
+
 inline qint64 millisOf(qint64 micros)
 {
-    return floorDiv(micros, 1000);
+    return floorDiv(micros, microsPerMilli);
 }

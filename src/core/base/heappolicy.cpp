@@ -12,6 +12,7 @@ void keepLargeBlocksOutOfTheHeap()
 {
 #ifdef __GLIBC__
     // The library's own starting threshold, kept fixed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    constexpr int startingMmapThreshold = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, startingMmapThreshold);
 #endif
 }

@@ -6,7 +6,8 @@
 
 namespace {
 
-const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+constexpr qsizetype pngSignatureLength = 8;
+const QByteArray pngSignature("\x89PNG\r\n\x1a\n", pngSignatureLength);
 
 } // namespace
 
@@ -18,13 +19,17 @@ QByteArray pictureFormatOf(const QByteArray &bytes)
 QSize pngSize(const QByteArray &bytes)
 {
     // The signature, then the first chunk, which must be the header: its length, its type, and
-    // the width and height as four-byte big-endian numbers.
-    constexpr qsizetype headerEnd = 8 + 4 + 4 + 4 + 4;
+    // the width and height, each four bytes, the numbers big-endian.
+    constexpr qsizetype field = 4;
+    constexpr qsizetype typeAt = pngSignatureLength + field;
+    constexpr qsizetype widthAt = typeAt + field;
+    constexpr qsizetype heightAt = widthAt + field;
+    constexpr qsizetype headerEnd = heightAt + field;
     if (!bytes.startsWith(pngSignature) || bytes.size() < headerEnd ||
-        bytes.mid(12, 4) != QByteArrayLiteral("IHDR"))
+        bytes.mid(typeAt, field) != QByteArrayLiteral("IHDR"))
         return {};
-    const quint32 width = qFromBigEndian<quint32>(bytes.constData() + 16);
-    const quint32 height = qFromBigEndian<quint32>(bytes.constData() + 20);
+    const quint32 width = qFromBigEndian<quint32>(bytes.constData() + widthAt);
+    const quint32 height = qFromBigEndian<quint32>(bytes.constData() + heightAt);
     constexpr auto most = quint32(std::numeric_limits<int>::max());
     if (width == 0 || height == 0 || width > most || height > most)
         return {};

@@ -6,9 +6,9 @@
 struct ServiceSettings
 {
     // Scheme and host of the meteogram service, no trailing "/".
-    QString serviceBaseUrl;
+    QString serviceBaseUrl{};
     // Scheme and host of the configuration server with a trailing "/"; empty: none.
-    QString configBaseUrl;
+    QString configBaseUrl{};
     // Shown in the About box as the forecast's source.
-    QString serviceSiteName;
+    QString serviceSiteName{};
 };

@@ -20,7 +20,7 @@ QList<CatalogueElement> elementsOf(const QJsonArray &cities,
     QList<CatalogueElement> elements;
     elements.reserve(cities.size());
     for (qsizetype i = 0; i < cities.size(); ++i) {
-        CatalogueElement element{cities.at(i), {}};
+        CatalogueElement element{.value = cities.at(i)};
         if (element.value.isObject()) {
             const QStringList keys = element.value.toObject().keys();
             const bool orderFits = ordersFit && orders->at(i).size() == keys.size() &&
@@ -74,23 +74,23 @@ QString textOf(const QJsonValue &value)
 CatalogueReading decodeCatalogue(const std::optional<QByteArray> &bytes)
 {
     if (!bytes)
-        return {std::nullopt, QStringLiteral("the file cannot be read")};
+        return {.error = QStringLiteral("the file cannot be read")};
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(*bytes);
     if (utf8.hasError())
-        return {std::nullopt, QStringLiteral("the file is not valid UTF-8")};
+        return {.error = QStringLiteral("the file is not valid UTF-8")};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        return {std::nullopt, error.errorString()};
+        return {.error = error.errorString()};
     if (!document.isObject())
-        return {std::nullopt, QStringLiteral("the document is not a JSON object")};
+        return {.error = QStringLiteral("the document is not a JSON object")};
 
     CitiesData data;
     const QJsonValue cities = document.object().value(QLatin1String("cities"));
     if (cities.isArray())
         data.cities = elementsOf(cities.toArray(), arrayMemberOrder(text, u"cities"));
-    return {std::move(data), {}};
+    return {.document = std::move(data)};
 }
 
 std::optional<CityEntry> cityEntryOf(const CatalogueElement &element)
@@ -107,6 +107,8 @@ std::optional<CityEntry> cityEntryOf(const CatalogueElement &element)
     QStringList members;
     for (const QString &member : element.memberOrder)
         members.append(member + QStringLiteral(": ") + textOf(object.value(member)));
-    return CityEntry{name.toString(), row.toString(), col.toString(),
-                     u'{' + members.join(QStringLiteral(", ")) + u'}'};
+    return CityEntry{.name = name.toString(),
+                     .row = row.toString(),
+                     .col = col.toString(),
+                     .textForm = u'{' + members.join(QStringLiteral(", ")) + u'}'};
 }

@@ -14,9 +14,9 @@
 // its keys sorted, and the city list shows each entry as it was written.
 struct CatalogueElement
 {
-    QJsonValue value;
+    QJsonValue value{};
     // Empty unless the element is an object.
-    QStringList memberOrder;
+    QStringList memberOrder{};
 };
 
 // The decoded catalogue. The selection sorts its cities in place, and they
@@ -24,15 +24,15 @@ struct CatalogueElement
 struct CitiesData
 {
     // Nothing when the document has no "cities" array.
-    std::optional<QList<CatalogueElement>> cities;
+    std::optional<QList<CatalogueElement>> cities{};
 };
 
 // The city catalogue as read from its file: the decoded catalogue, or the
 // reason there is none.
 struct CatalogueReading
 {
-    std::optional<CitiesData> document;
-    QString error;
+    std::optional<CitiesData> document{};
+    QString error{};
 };
 
 // Bytes that are missing, not UTF-8, not JSON or not a JSON object give no
@@ -43,12 +43,12 @@ CatalogueReading decodeCatalogue(const std::optional<QByteArray> &bytes);
 // "name", "row" and "col".
 struct CityEntry
 {
-    QString name;
-    QString row;
-    QString col;
+    QString name{};
+    QString row{};
+    QString col{};
     // "{name: Калининград, row: 339, col: 241}": every member of the
     // catalogue object, in the catalogue's order.
-    QString textForm;
+    QString textForm{};
 
     friend bool operator==(const CityEntry &, const CityEntry &) = default;
 };

@@ -5,6 +5,10 @@
 
 namespace {
 
+// The Latin letters with marks: Latin-1's from À on, and Latin Extended-A and -B.
+constexpr char16_t firstMarkedLatin = u'\u00C0';
+constexpr char16_t pastMarkedLatin = u'\u0250';
+
 // One letter as it is compared: small, ё as е, a hyphen as a blank, and a Latin letter without
 // its marks, so that "Łódź" is typed as well as "Lodz".
 QString folded(QChar c)
@@ -17,7 +21,7 @@ QString folded(QChar c)
     if (small == u'ł')
         return QStringLiteral("l");
     // Only Latin letters lose their marks: й without its breve is another letter.
-    if (small.unicode() >= 0x00C0 && small.unicode() < 0x0250) {
+    if (small >= firstMarkedLatin && small < pastMarkedLatin) {
         const QString parts = QString(small).normalized(QString::NormalizationForm_D);
         QString plain;
         for (const QChar part : parts) {

@@ -3,6 +3,23 @@
 
 namespace {
 
+// The JSON escapes that stand for a control character; any other but "\u" stands for the
+// character after the backslash.
+constexpr char16_t controlEscapes[][2] = {
+    {u'b', u'\b'}, {u'f', u'\f'}, {u'n', u'\n'}, {u'r', u'\r'}, {u't', u'\t'}};
+
+// "\uXXXX": four hex digits for one UTF-16 code unit.
+constexpr qsizetype unitEscapeDigits = 4;
+
+QChar unescaped(QChar escaped)
+{
+    for (const auto &[letter, control] : controlEscapes) {
+        if (escaped == letter)
+            return control;
+    }
+    return escaped;
+}
+
 // Reads just enough of a JSON text that has already parsed to learn in which
 // order the elements of one array write their members.
 class MemberOrderScanner final
@@ -86,34 +103,16 @@ private:
             if (pos >= text.size())
                 return std::nullopt;
             const QChar escaped = text.at(pos++);
-            switch (escaped.unicode()) {
-            case u'b':
-                result.append(u'\b');
-                break;
-            case u'f':
-                result.append(u'\f');
-                break;
-            case u'n':
-                result.append(u'\n');
-                break;
-            case u'r':
-                result.append(u'\r');
-                break;
-            case u't':
-                result.append(u'\t');
-                break;
-            case u'u': {
-                bool ok = false;
-                const ushort unit = text.mid(pos, 4).toUShort(&ok, 16);
-                if (!ok || pos + 4 > text.size())
-                    return std::nullopt;
-                result.append(QChar(unit));
-                pos += 4;
-                break;
+            if (escaped != u'u') {
+                result.append(unescaped(escaped));
+                continue;
             }
-            default:
-                result.append(escaped);
-            }
+            bool ok = false;
+            const ushort unit = text.mid(pos, unitEscapeDigits).toUShort(&ok, 16);
+            if (!ok || pos + unitEscapeDigits > text.size())
+                return std::nullopt;
+            result.append(QChar(unit));
+            pos += unitEscapeDigits;
         }
         return std::nullopt;
     }

@@ -10,8 +10,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
 
 namespace {
+
+// The bytes a pixel takes in the formats a picture is kept in, ready to paint.
+constexpr int keptBytesPerPixel = 4;
 
 // What a picture of that size takes at its most: decoded to the format its header names and,
 // unless that is already one of the four-byte formats it is kept in (which convert where they
@@ -20,9 +24,16 @@ qint64 peakBytes(QSize size, QImage::Format format)
 {
     const qint64 pixels = qint64(size.width()) * size.height();
     const int bits = QImage::toPixelFormat(format).bitsPerPixel();
-    if (bits == 0 || bits == 32)
-        return pixels * 4;
-    return pixels * ((bits + 7) / 8 + 4);
+    if (bits == 0 || bits == keptBytesPerPixel * CHAR_BIT)
+        return pixels * keptBytesPerPixel;
+    const int decodedBytesPerPixel = (bits + CHAR_BIT - 1) / CHAR_BIT;
+    return pixels * (decodedBytesPerPixel + keptBytesPerPixel);
+}
+
+PictureOutcome notPicture()
+{
+    return {.error = QStringLiteral("The answer is not a picture"),
+            .reason = {.kind = FailureReason::Kind::NotPicture}};
 }
 
 } // namespace
@@ -35,14 +46,12 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
     QImageReader reader(&buffer, pictureFormatOf(bytes));
     const QSize size = reader.size();
     if (!size.isValid())
-        return {
-            {}, QStringLiteral("The answer is not a picture"), {FailureReason::Kind::NotPicture}};
+        return notPicture();
     if (peakBytes(size, reader.imageFormat()) > pictureAllocationLimit)
-        return {{},
-                QStringLiteral("The picture is too large: %1 x %2")
-                    .arg(size.width())
-                    .arg(size.height()),
-                {FailureReason::Kind::TooLarge}};
+        return {.error = QStringLiteral("The picture is too large: %1 x %2")
+                             .arg(size.width())
+                             .arg(size.height()),
+                .reason = {.kind = FailureReason::Kind::TooLarge}};
     // Pixels that fit are decoded or converted into rather than allocated afresh: a new picture
     // of a megabyte and a half costs hundreds of fresh pages, each a fault into the kernel.
     const bool fits = recycled.size() == size && recycled.isDetached();
@@ -55,24 +64,23 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
         decoded = reader.read();
     }
     if (decoded.isNull())
-        return {
-            {}, QStringLiteral("The answer is not a picture"), {FailureReason::Kind::NotPicture}};
+        return notPicture();
     // Converted once here rather than at every stretched paint (the
     // service sends palette pictures).
     const QImage::Format ready =
         decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (decoded.format() == ready)
-        return {decoded, {}};
+        return {.image = decoded};
     if (fits && recycled.format() == ready) {
         QPainter painter(&recycled);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, 0, decoded);
         painter.end();
-        return {recycled, {}};
+        return {.image = recycled};
     }
     // In place where the depth stays, so that the decoded pixels and their copy never coexist.
     decoded.convertTo(ready);
-    return {decoded, {}};
+    return {.image = decoded};
 }
 
 int PictureStream::addListener(Listener listener)
@@ -131,7 +139,7 @@ std::shared_ptr<PictureStream> ImageCache::resolve(const QString &url, double sc
 
 bool ImageCache::contains(const QString &url, double scale) const
 {
-    return completed.contains(Key{url, scale});
+    return completed.contains(Key{.url = url, .scale = scale});
 }
 
 void ImageCache::clear()
@@ -150,9 +158,9 @@ void ImageCache::load(const Key &key)
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         // Failures arrive later like any other, never during resolve().
         QTimer::singleShot(0, this, [this, key] {
-            finish(key, PictureOutcome{{},
-                                       QStringLiteral("Not a web address: \"%1\"").arg(key.url),
-                                       {FailureReason::Kind::Other}});
+            finish(key,
+                   PictureOutcome{.error = QStringLiteral("Not a web address: \"%1\"").arg(key.url),
+                                  .reason = {.kind = FailureReason::Kind::Other}});
         });
         return;
     }
@@ -160,27 +168,30 @@ void ImageCache::load(const Key &key)
         url, this,
         [this, key](const HttpResult &result) {
             if (result.failed) {
-                finish(key, PictureOutcome{{}, result.error, {result.failureKind}});
+                finish(key, PictureOutcome{.error = result.error,
+                                           .reason = {.kind = result.failureKind}});
                 return;
             }
             if (result.status != 200) {
-                finish(key, PictureOutcome{{},
-                                           QStringLiteral("HTTP status %1").arg(result.status),
-                                           {FailureReason::Kind::ServerError, result.status}});
+                finish(key,
+                       PictureOutcome{.error = QStringLiteral("HTTP status %1").arg(result.status),
+                                      .reason = {.kind = FailureReason::Kind::ServerError,
+                                                 .status = result.status}});
                 return;
             }
             // A refresh within one model run brings the same picture under a new address: the
             // pixels of the last one serve again, undecoded.
             if (const std::optional<QImage> same = lastPictureIf(result.body)) {
-                finish(key, PictureOutcome{*same, {}});
+                finish(key, PictureOutcome{.image = *same});
                 return;
             }
             const PictureOutcome outcome = decodePicture(result.body, makeRoom());
             if (!outcome.failed())
-                last = {result.body, key};
+                last = Decoded{.encoded = result.body, .key = key};
             finish(key, outcome);
         },
-        HttpLimits{{}, {}, pictureBodyLimit, [this, key] { return pendingFor.value(key); }});
+        HttpLimits{.maxBodyBytes = pictureBodyLimit,
+                   .retrieval = [this, key] { return pendingFor.value(key); }});
 }
 
 std::optional<QImage> ImageCache::lastPictureIf(const QByteArray &encoded)
@@ -224,7 +235,8 @@ void ImageCache::keep(const Key &key, const std::shared_ptr<PictureStream> &stre
     if (size > limits.maxBytes || limits.maxCount <= 0)
         return;
     recency.push_back(key);
-    completed.insert(key, Entry{stream, size, std::prev(recency.end())});
+    completed.insert(key,
+                     Entry{.stream = stream, .bytes = size, .position = std::prev(recency.end())});
     totalBytes += size;
     while (totalBytes > limits.maxBytes || int(completed.size()) > limits.maxCount) {
         const Key oldest = recency.front();

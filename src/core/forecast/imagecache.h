@@ -18,9 +18,9 @@ class MyHttpOverrides;
 // What one picture load came to.
 struct PictureOutcome
 {
-    QImage image;
+    QImage image{};
     // Empty when the picture arrived.
-    QString error;
+    QString error{};
     // What the failure comes to for the user.
     FailureReason reason{};
 
@@ -67,6 +67,7 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled = {});
 
 struct ImageCacheLimits
 {
+    // Room for dozens of the service's pictures: the count, not the bytes, is what binds.
     qint64 maxBytes = 100 * 1024 * 1024;
     // Every forecast picture has an address of its own second, so once a newer page has named a
     // newer picture the older one is never asked for again; only two refreshes that overtake

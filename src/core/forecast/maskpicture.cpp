@@ -7,6 +7,10 @@
 
 namespace {
 
+// Clear rows kept on either side of the band, so that a smooth stretch sees the same
+// neighbours at the band's edges as in the whole mask.
+constexpr int clearRowsAround = 2;
+
 bool rowShows(const QImage &picture, int y)
 {
     const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
@@ -51,8 +55,8 @@ MaskPicture::MaskPicture(const QImage &whole)
     int last = height;
     while (!rowShows(straight, last - 1))
         --last;
-    bandTop = std::max(0, first - 2);
-    const int bottom = std::min(height, last + 2);
+    bandTop = std::max(0, first - clearRowsAround);
+    const int bottom = std::min(height, last + clearRowsAround);
     const QImage band = bandTop == 0 && bottom == height
                             ? straight
                             : straight.copy(0, bandTop, straight.width(), bottom - bandTop);

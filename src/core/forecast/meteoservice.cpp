@@ -93,7 +93,7 @@ void MeteoService::fetchPage(QObject *context, std::function<void(const PageOutc
             }
             done(outcome);
         },
-        HttpLimits{{}, {}, textBodyLimit, [retrieval] { return retrieval; }});
+        HttpLimits{.maxBodyBytes = textBodyLimit, .retrieval = [retrieval] { return retrieval; }});
 }
 
 QString MeteoService::getMeteoJSVarS(const QString &body, const QString &name)
@@ -109,7 +109,7 @@ QString MeteoService::makeURL()
 {
     const QString pictureTemplate = state.pictureUrlTemplate();
     ForecastAddress address = state.forecastAddress();
-    address.dummyStamp = QString::number(millisOf(clock()) / 1000);
+    address.dummyStamp = QString::number(millisOf(clock()) / millisPerSecond);
     state.setForecastAddress(address);
     const Location &location = state.location();
     return fillTemplate(pictureTemplate, {{QStringLiteral("%ntype%"), ntype},

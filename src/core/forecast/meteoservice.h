@@ -19,12 +19,13 @@ struct PageOutcome
 {
     // The request failed or its body did not decode: the retrieval ends.
     bool failed = false;
-    QString error;
-    int status = 0;
-    // Built after a page answered 200, empty after any other status.
-    QString pictureUrl;
+    QString error{};
     // What a failure comes to for the user.
     FailureReason::Kind failureKind = FailureReason::Kind::Other;
+    // The page's answer, when one came.
+    int status = 0;
+    // Built after a page answered 200, empty after any other status.
+    QString pictureUrl{};
 };
 
 // Plain replace-all of each placeholder in turn, values inserted unescaped.

@@ -4,10 +4,18 @@
 #include <QTimeZone>
 #include <algorithm>
 
+namespace {
+
+// "YYYYMMDDHH".
+constexpr qsizetype runStampLength = 10;
+
+} // namespace
+
 std::optional<QDateTime> modelRunOf(const QString &forecastDate)
 {
-    if (forecastDate.size() != 10 || !std::all_of(forecastDate.cbegin(), forecastDate.cend(),
-                                                  [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    if (forecastDate.size() != runStampLength ||
+        !std::all_of(forecastDate.cbegin(), forecastDate.cend(),
+                     [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
     const QDate day(forecastDate.first(4).toInt(), forecastDate.sliced(4, 2).toInt(),
                     forecastDate.sliced(6, 2).toInt());

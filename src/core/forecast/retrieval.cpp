@@ -36,7 +36,8 @@ ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, 
         [this, owner, &forecastPicture, &lastLoadMs, retrieval,
          number](const PageOutcome &outcome) {
             if (outcome.failed) {
-                retrieval->finish(RetrievalResult{{}, 0, outcome.error, {outcome.failureKind, 0}});
+                retrieval->finish(RetrievalResult{.error = outcome.error,
+                                                  .reason = {.kind = outcome.failureKind}});
                 return;
             }
             if (outcome.status == 200) {
@@ -50,9 +51,10 @@ ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, 
             // (or never was, before the first good page) is not news to the user: the server's
             // answer is.
             const std::optional<FailureReason> pageAnswer =
-                outcome.status == 200 ? std::nullopt
-                                      : std::optional(FailureReason{
-                                            FailureReason::Kind::ServerError, outcome.status});
+                outcome.status == 200
+                    ? std::nullopt
+                    : std::optional(FailureReason{.kind = FailureReason::Kind::ServerError,
+                                                  .status = outcome.status});
             // The cache outlives the owner: a late picture must find it gone.
             const QPointer<QObject> alive(owner);
             images.resolve(resolved->url(), resolved->scale(), number)
@@ -62,13 +64,13 @@ ForecastRetriever::retrieve(QObject *owner, NetworkPictureRef &forecastPicture, 
                         return;
                     if (picture.failed()) {
                         retrieval->finish(RetrievalResult{
-                            {}, 0, picture.error, pageAnswer.value_or(picture.reason)});
+                            .error = picture.error, .reason = pageAnswer.value_or(picture.reason)});
                         return;
                     }
                     // The width travels with the result, which is where the mask is chosen by it.
                     const int width = picture.image.width();
                     debugPrintEx(QStringLiteral("-> Forecast width:  ") + QString::number(width));
-                    retrieval->finish(RetrievalResult{resolved, width, {}});
+                    retrieval->finish(RetrievalResult{.picture = resolved, .width = width});
                 });
         },
         number);

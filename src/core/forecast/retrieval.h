@@ -19,9 +19,9 @@ class MyHttpOverrides;
 // with the width of the picture that came, or the failure.
 struct RetrievalResult
 {
-    NetworkPictureRef picture;
+    NetworkPictureRef picture{};
     int width = 0;
-    QString error;
+    QString error{};
     // What the failure comes to for the user.
     FailureReason reason{};
 

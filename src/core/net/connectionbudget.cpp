@@ -20,7 +20,8 @@ void ConnectionBudget::enter(QObject *request, std::function<quint64()> retrieva
                              std::function<void()> giveWay)
 {
     std::erase_if(requests, [](const Request &r) { return !r.request; });
-    requests.push_back(Request{request, std::move(retrieval), std::move(giveWay)});
+    requests.push_back(Request{
+        .request = request, .retrieval = std::move(retrieval), .giveWay = std::move(giveWay)});
 }
 
 int ConnectionBudget::openSockets() const
@@ -85,7 +86,7 @@ void ConnectionBudget::track(QAbstractSocket *socket, QObject *holder)
             return;
         }
     }
-    sockets.push_back(Tracked{socket, holder});
+    sockets.push_back(Tracked{.socket = socket, .holder = holder});
     connect(socket, &QAbstractSocket::stateChanged, this,
             [this](QAbstractSocket::SocketState state) {
                 if (state == QAbstractSocket::UnconnectedState)
@@ -96,7 +97,7 @@ void ConnectionBudget::track(QAbstractSocket *socket, QObject *holder)
 
 void ConnectionBudget::waitForRoom(QObject *waiter, std::function<void()> then)
 {
-    waiters.push_back(Waiter{waiter, std::move(then)});
+    waiters.push_back(Waiter{.waiter = waiter, .then = std::move(then)});
     roomMayHaveCome();
 }
 

@@ -21,13 +21,13 @@ class ConnectionBudget final : public QObject
     Q_DISABLE_COPY_MOVE(ConnectionBudget)
 
 public:
+    explicit ConnectionBudget(QObject *parent = nullptr);
+    ~ConnectionBudget() override;
+
     // The page, its picture and the configuration need three; the rest is
     // room for superseded retrievals to finish, far below the 1024
     // descriptors a process may have on Linux.
     static constexpr int maxSockets = 32;
-
-    explicit ConnectionBudget(QObject *parent = nullptr);
-    ~ConnectionBudget() override;
 
     // Numbers a new retrieval; the requests of every earlier one are
     // superseded from now on.
@@ -37,7 +37,8 @@ public:
     // A request that holds sockets while it lives. retrieval names the
     // retrieval it serves now (0: none); giveWay fails it, closing its sockets.
     void enter(QObject *request, std::function<quint64()> retrieval, std::function<void()> giveWay);
-    // Closes the oldest idle connection; false when there is none.
+    // What closes the oldest idle connection when room is needed; it returns
+    // false when there is none.
     void setIdleCloser(std::function<bool()> closeOldest) { closeIdle = std::move(closeOldest); }
 
     // Whether one more socket may open now. makeRoom: close an idle

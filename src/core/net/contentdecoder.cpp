@@ -16,11 +16,16 @@ constexpr QByteArrayView gzipMagic("\x1f\x8b", 2);
 
 // The two bytes that open a zlib stream: deflate, a window zlib can hold, and the check that
 // makes the pair a multiple of 31. A raw deflate stream practically never opens with them.
+constexpr int deflateMethod = 8;
+constexpr int largestWindowCode = 7;
+constexpr int headerCheckDivisor = 31;
+
 bool hasZlibHeader(QByteArrayView opening)
 {
     const auto method = uchar(opening.at(0));
     const auto flags = uchar(opening.at(1));
-    return (method & 0x0f) == 8 && (method >> 4) <= 7 && (method * 256 + flags) % 31 == 0;
+    return (method & 0x0f) == deflateMethod && (method >> 4) <= largestWindowCode &&
+           ((method << 8) | flags) % headerCheckDivisor == 0;
 }
 
 } // namespace

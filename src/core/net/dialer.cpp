@@ -8,6 +8,9 @@
 
 namespace {
 
+// The address tried and the next one beside it: a third never starts while both are trying.
+constexpr qsizetype attemptsAtOnce = 2;
+
 // One family after the other, starting with the family the resolver put
 // first, so that a broken family costs one short wait, not one per address.
 QList<QHostAddress> interleavedByFamily(const QList<QHostAddress> &addresses)
@@ -39,7 +42,7 @@ Dialer::Dialer(Target target, ConnectionBudget *budget, QObject *holder, QObject
 {
     nextAttemptTimer.setSingleShot(true);
     connect(&nextAttemptTimer, &QTimer::timeout, this, [this] {
-        if (attempts.size() < 2 && nextAddress < addresses.size())
+        if (attempts.size() < attemptsAtOnce && nextAddress < addresses.size())
             startAttempt();
     });
 }
@@ -159,7 +162,7 @@ void Dialer::attemptFailed(QTcpSocket *socket)
     attempts.removeOne(socket);
     close(socket);
     if (nextAddress < addresses.size()) {
-        if (attempts.size() < 2)
+        if (attempts.size() < attemptsAtOnce)
             startAttempt();
         return;
     }

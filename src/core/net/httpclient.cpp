@@ -13,13 +13,13 @@ namespace {
 struct MediaType
 {
     QByteArray essence;
-    std::optional<QByteArray> charset;
+    std::optional<QByteArray> charset{};
 };
 
 MediaType parseContentType(const QByteArray &contentType)
 {
     const QList<QByteArray> parts = contentType.split(';');
-    MediaType media{parts.value(0).trimmed().toLower(), std::nullopt};
+    MediaType media{.essence = parts.value(0).trimmed().toLower()};
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QByteArray parameter = parts.at(i).trimmed();
         const qsizetype equals = parameter.indexOf('=');
@@ -72,7 +72,8 @@ void HttpClient::get(const QUrl &url, QObject *context,
             url.isValid() ? QStringLiteral("No host specified in URI %1").arg(url.toString())
                           : QStringLiteral("Invalid URL: %1").arg(url.errorString());
         QTimer::singleShot(0, context, [done = std::move(done), reason] {
-            done(HttpResult{true, reason, 0, {}, {}, FailureReason::Kind::Other});
+            done(HttpResult{
+                .failed = true, .error = reason, .failureKind = FailureReason::Kind::Other});
         });
         return;
     }

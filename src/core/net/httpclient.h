@@ -28,10 +28,10 @@ class QUrl;
 struct HttpResult
 {
     bool failed = false;
-    QString error;
+    QString error{};
     int status = 0;
-    QByteArray contentType;
-    QByteArray body;
+    QByteArray contentType{};
+    QByteArray body{};
     // What a failure comes to for the user.
     FailureReason::Kind failureKind = FailureReason::Kind::Other;
 };
@@ -71,14 +71,14 @@ struct HttpLimits
     // Fails the request once no bytes have moved for this long; zero: the
     // silence limit of the factory that made the client.
     std::chrono::milliseconds transferTimeout{};
-    // Fails it once this long has passed since it was sent, however busy.
-    // Zero: no deadline.
+    // Fails it once this long has passed since get() was called, however
+    // busy. Zero: no deadline.
     std::chrono::milliseconds deadline{};
     qint64 maxBodyBytes = textBodyLimit;
     // The retrieval the request serves, as the factory numbered it, read
     // whenever the connections are all taken: a superseded retrieval's
     // request gives way to newer ones. None, or 0: it never gives way.
-    std::function<quint64()> retrieval;
+    std::function<quint64()> retrieval{};
 };
 
 // Sends each GET on a connection that no other request is using (one the

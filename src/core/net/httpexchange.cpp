@@ -10,7 +10,12 @@
 
 namespace {
 
+// More than any real site asks for; a loop of redirects ends here.
 constexpr int maxRedirects = 10;
+constexpr int httpPort = 80;
+constexpr int httpsPort = 443;
+// What a proxy that forwards a plain request answers when it wants credentials.
+constexpr int proxyAuthenticationRequired = 407;
 // How much the socket may hold before this thread reads it: a server that
 // sends faster than the answer is read waits in its own buffers, not ours.
 constexpr qint64 socketBuffer = 256 * 1024;
@@ -28,7 +33,8 @@ bool isWebScheme(const QString &scheme)
 
 int defaultPortOf(const QUrl &url)
 {
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? httpsPort
+                                                                                  : httpPort;
 }
 
 QByteArray requestFor(const QUrl &url, const ProxyRoute &route)
@@ -72,7 +78,7 @@ HttpExchange::HttpExchange(const QUrl &url, Settings settings, QObject *context,
         timer->setSingleShot(true);
     connect(&silenceTimer, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("Nothing came from the server for %1 seconds")
-                 .arg(double(this->settings.silence.count()) / 1000.0),
+                 .arg(std::chrono::duration<double>(this->settings.silence).count()),
              FailureReason::Kind::NoAnswerInTime);
     });
     connect(&headTimer, &QTimer::timeout, this, [this] {
@@ -226,7 +232,8 @@ void HttpExchange::readAnswer()
         }
         if (!hadHead && reader->headComplete()) {
             headTimer.stop();
-            if (route.way == ProxyRoute::Way::Forwarded && reader->status() == 407) {
+            if (route.way == ProxyRoute::Way::Forwarded &&
+                reader->status() == proxyAuthenticationRequired) {
                 fail(proxyAsksForCredentials(), FailureReason::Kind::ProxyCredentials);
                 return;
             }
@@ -278,8 +285,9 @@ bool HttpExchange::retriedAfterStaleConnection()
 
 void HttpExchange::complete()
 {
-    HttpResult result{
-        false, {}, reader->status(), reader->header("Content-Type"), reader->takeBody()};
+    HttpResult result{.status = reader->status(),
+                      .contentType = reader->header("Content-Type"),
+                      .body = reader->takeBody()};
     if (reader->connectionReusable() && settings.idle &&
         socket->state() == QAbstractSocket::ConnectedState) {
         silenceTimer.stop();

@@ -1,4 +1,5 @@
-// One GET carried on connections of its own, from the first connection to the answer.
+// One GET on connections that no other request is using, from the first connection to the
+// answer.
 #pragma once
 
 #include "core/net/httpclient.h"
@@ -21,11 +22,14 @@ class Dialer;
 class IdleConnections;
 class QTcpSocket;
 
-// One GET on a connection of its own, and on a new one for each redirect
-// it follows, each through the proxy the system names for its URL. Every
-// connection is closed the moment the answer is read or refused, so no
-// request ever waits for another's connection, and nothing is left open for a
-// server to hold. It belongs to its context and goes with it; the
+// One GET on a connection that no other request is using, and on another for
+// each redirect it follows, each by the way the system's proxy settings give
+// its URL: one kept idle for that server by that way, or else a new one. Once
+// the answer is read in full, a connection that the server offered to keep is
+// left idle for the next request to the same server by the same way; any other
+// is closed the moment the answer is read or refused, and so is the one a
+// redirect leaves. So no request ever waits for another's connection. It
+// belongs to its context and goes with it, closing its connection; the
 // continuation runs on the context's thread, after the exchange has let go of
 // its connection.
 class HttpExchange final : public QObject
@@ -41,8 +45,9 @@ public:
         std::chrono::milliseconds headWithin{};
         std::chrono::milliseconds deadline{};
         qint64 maxBodyBytes = 0;
-        // Where a connection is taken from, and left once its answer is
-        // read; none: every request has a connection of its own.
+        // Where a kept connection is taken from, and where one is left once
+        // its answer is read in full and the server offered to keep it; none:
+        // every connection is new and closed after its answer.
         QPointer<IdleConnections> idle;
         // What every socket counts against; none: no bound.
         QPointer<ConnectionBudget> budget;
@@ -79,7 +84,7 @@ private:
     void finish(HttpResult result);
     void fail(const QString &reason, FailureReason::Kind kind)
     {
-        finish(HttpResult{true, reason, 0, {}, {}, kind});
+        finish(HttpResult{.failed = true, .error = reason, .failureKind = kind});
     }
 
     const Settings settings;

@@ -11,6 +11,34 @@ namespace {
 constexpr qint64 chunkLineLimit = 4096;
 // Fifteen hex digits already pass any cap; more could only overflow.
 constexpr qsizetype chunkSizeDigitsLimit = 15;
+// Eighteen decimal digits already pass any cap; more could overflow a qint64.
+constexpr qsizetype lengthDigitsLimit = 18;
+// How much of a coding that cannot be read is quoted in the failure: the server chose its length.
+constexpr qsizetype quotedCodingLimit = 100;
+
+// "HTTP/1.x 200 OK": where the minor version's digit and the three digits of
+// the status stand; the shortest status line ends with them.
+constexpr qsizetype minorVersionAt = 7;
+constexpr qsizetype statusAt = 9;
+constexpr qsizetype statusDigits = 3;
+constexpr qsizetype shortestStatusLine = statusAt + statusDigits;
+
+// The range of HTTP statuses, and the one that hands the connection to another protocol.
+constexpr int lowestStatus = 100;
+constexpr int highestStatus = 599;
+constexpr int switchingProtocols = 101;
+
+// An interim answer (1xx) is followed by another head.
+bool isInterim(int status)
+{
+    return status >= lowestStatus && status < 200;
+}
+
+// 204 No Content and 304 Not Modified have no body, whatever their head says.
+bool carriesNoBody(int status)
+{
+    return status == 204 || status == 304;
+}
 
 bool isHexDigit(char c)
 {
@@ -69,66 +97,38 @@ HttpResponseReader::State HttpResponseReader::feed(QByteArrayView bytes)
         position = 0;
     }
     pending.append(bytes.data(), bytes.size());
-    while (current == State::Reading) {
-        QByteArray line;
-        switch (step) {
-        case Step::StatusLine:
-            if (!nextLine(line, headerByteLimit, true))
-                return current;
-            // Blank lines before an answer are tolerated, as browsers do.
-            if (!line.isEmpty() && !readStatusLine(line))
-                return current;
-            break;
-        case Step::HeaderLines:
-            if (!nextLine(line, headerByteLimit, true))
-                return current;
-            if (line.isEmpty() ? !endHead() : !readHeaderLine(line))
-                return current;
-            break;
-        case Step::FixedBody:
-        case Step::ChunkData: {
-            const qsizetype size = qsizetype(std::min<qint64>(left, pending.size() - position));
-            if (size == 0)
-                return current;
-            if (!takeBodyBytes(QByteArrayView(pending).sliced(position, size)))
-                return current;
-            position += size;
-            left -= size;
-            if (left == 0) {
-                if (step == Step::FixedBody)
-                    return finishBody();
-                step = Step::ChunkEnd;
-            }
-            break;
-        }
-        case Step::BodyToClose:
-            takeBodyBytes(QByteArrayView(pending).sliced(position));
-            position = pending.size();
-            return current;
-        case Step::ChunkSize:
-            if (!nextLine(line, chunkLineLimit, false))
-                return current;
-            if (!readChunkSize(line))
-                return current;
-            break;
-        case Step::ChunkEnd:
-            if (!nextLine(line, chunkLineLimit, false))
-                return current;
-            if (!line.isEmpty())
-                return fail(QStringLiteral("A chunk of the answer is longer than it said"));
-            step = Step::ChunkSize;
-            break;
-        case Step::Trailers:
-            if (!nextLine(line, headerByteLimit, true))
-                return current;
-            if (line.isEmpty())
-                return finishBody();
-            break;
-        case Step::Done:
-            return current;
-        }
+    while (current == State::Reading && readNext()) {
     }
     return current;
+}
+
+bool HttpResponseReader::readNext()
+{
+    QByteArray line;
+    switch (step) {
+    case Step::StatusLine:
+        // Blank lines before an answer are tolerated, as browsers do.
+        return nextLine(line, headerByteLimit, true) && (line.isEmpty() || readStatusLine(line));
+    case Step::HeaderLines:
+        return nextLine(line, headerByteLimit, true) &&
+               (line.isEmpty() ? endHead() : readHeaderLine(line));
+    case Step::FixedBody:
+    case Step::ChunkData:
+        return readBodyPiece();
+    case Step::BodyToClose:
+        takeBodyBytes(QByteArrayView(pending).sliced(position));
+        position = pending.size();
+        return false;
+    case Step::ChunkSize:
+        return nextLine(line, chunkLineLimit, false) && readChunkSize(line);
+    case Step::ChunkEnd:
+        return nextLine(line, chunkLineLimit, false) && readChunkEnd(line);
+    case Step::Trailers:
+        return nextLine(line, headerByteLimit, true) && readTrailerLine(line);
+    case Step::Done:
+        return false;
+    }
+    return false;
 }
 
 HttpResponseReader::State HttpResponseReader::closed()
@@ -171,27 +171,30 @@ bool HttpResponseReader::nextLine(QByteArray &line, qint64 lengthLimit, bool cou
 bool HttpResponseReader::readStatusLine(const QByteArray &line)
 {
     // "HTTP/1.x 200 OK", the reason phrase optional.
-    const bool wellFormed = line.size() >= 12 && line.startsWith("HTTP/1.") && line.at(7) >= '0' &&
-                            line.at(7) <= '9' && line.at(8) == ' ' && isDigits(line.mid(9, 3)) &&
-                            (line.size() == 12 || line.at(12) == ' ');
+    const QByteArray digits = line.mid(statusAt, statusDigits);
+    const bool wellFormed =
+        line.size() >= shortestStatusLine && line.startsWith("HTTP/1.") &&
+        line.at(minorVersionAt) >= '0' && line.at(minorVersionAt) <= '9' &&
+        line.at(statusAt - 1) == ' ' && isDigits(digits) &&
+        (line.size() == shortestStatusLine || line.at(shortestStatusLine) == ' ');
     if (!wellFormed) {
         fail(QStringLiteral("The server did not answer in HTTP/1"));
         return false;
     }
-    const int code = line.mid(9, 3).toInt();
+    const int code = digits.toInt();
     // "099" is three digits, but no status: an answer that says it is not read as one.
-    if (code < 100 || code > 599) {
+    if (code < lowestStatus || code > highestStatus) {
         fail(QStringLiteral("The answer's status %1 is not an HTTP status")
-                 .arg(QString::fromLatin1(line.mid(9, 3))));
+                 .arg(QString::fromLatin1(digits)));
         return false;
     }
     // Nothing here asks for another protocol, and what would follow is not HTTP.
-    if (code == 101) {
+    if (code == switchingProtocols) {
         fail(QStringLiteral("The server switched to another protocol, which was not asked for"));
         return false;
     }
     statusCode = code;
-    http11 = line.at(7) != '0';
+    http11 = line.at(minorVersionAt) != '0';
     fields.clear();
     step = Step::HeaderLines;
     return true;
@@ -216,11 +219,25 @@ bool HttpResponseReader::readHeaderLine(const QByteArray &line)
 bool HttpResponseReader::endHead()
 {
     // An interim answer (100 Continue, 103 Early Hints) is followed by the real one.
-    if (statusCode >= 100 && statusCode < 200) {
+    if (isInterim(statusCode)) {
         step = Step::StatusLine;
         return true;
     }
     headDone = true;
+    if (!chooseDecoder())
+        return false;
+    if (carriesNoBody(statusCode)) {
+        finishBody();
+        return false;
+    }
+    const QList<QByteArray> transfer = listMembers(header("Transfer-Encoding"));
+    if (!transfer.isEmpty())
+        return startChunkedBody(transfer);
+    return startFramedOrClosingBody();
+}
+
+bool HttpResponseReader::chooseDecoder()
+{
     const QList<QByteArray> codings = listMembers(header("Content-Encoding"));
     QList<QByteArray> contentCodings;
     for (const QByteArray &coding : codings) {
@@ -235,26 +252,28 @@ bool HttpResponseReader::endHead()
         decoder = ContentDecoder::forCoding(contentCodings.front());
         if (!decoder) {
             fail(QStringLiteral("The answer is encoded as %1, which cannot be read here")
-                     .arg(QString::fromLatin1(contentCodings.front().left(100))));
+                     .arg(QString::fromLatin1(contentCodings.front().left(quotedCodingLimit))));
             return false;
         }
     }
-    if (statusCode == 204 || statusCode == 304) {
-        finishBody();
+    return true;
+}
+
+bool HttpResponseReader::startChunkedBody(const QList<QByteArray> &transferCodings)
+{
+    if (transferCodings != QList<QByteArray>{"chunked"}) {
+        fail(QStringLiteral("The answer's transfer coding cannot be read here"));
         return false;
     }
-    const QList<QByteArray> transfer = listMembers(header("Transfer-Encoding"));
-    if (!transfer.isEmpty()) {
-        if (transfer != QList<QByteArray>{"chunked"}) {
-            fail(QStringLiteral("The answer's transfer coding cannot be read here"));
-            return false;
-        }
-        // Both framings at once is how a request is smuggled past a proxy: the
-        // chunks are read, and the connection not trusted with another request.
-        framedTwice = !header("Content-Length").isEmpty();
-        step = Step::ChunkSize;
-        return true;
-    }
+    // Both framings at once is how a request is smuggled past a proxy: the
+    // chunks are read, and the connection not trusted with another request.
+    framedTwice = !header("Content-Length").isEmpty();
+    step = Step::ChunkSize;
+    return true;
+}
+
+bool HttpResponseReader::startFramedOrClosingBody()
+{
     const QByteArray length = header("Content-Length");
     if (length.isEmpty()) {
         step = Step::BodyToClose;
@@ -265,7 +284,7 @@ bool HttpResponseReader::endHead()
     const bool agree = !lengths.isEmpty() &&
                        std::all_of(lengths.cbegin(), lengths.cend(),
                                    [&](const QByteArray &l) { return l == lengths.front(); });
-    if (!agree || !isDigits(lengths.front()) || lengths.front().size() > 18) {
+    if (!agree || !isDigits(lengths.front()) || lengths.front().size() > lengthDigitsLimit) {
         fail(QStringLiteral("The answer's length cannot be read"));
         return false;
     }
@@ -308,6 +327,44 @@ bool HttpResponseReader::readChunkSize(const QByteArray &line)
     }
     step = left == 0 ? Step::Trailers : Step::ChunkData;
     return true;
+}
+
+bool HttpResponseReader::readBodyPiece()
+{
+    const qsizetype size = qsizetype(std::min<qint64>(left, pending.size() - position));
+    if (size == 0)
+        return false;
+    if (!takeBodyBytes(QByteArrayView(pending).sliced(position, size)))
+        return false;
+    position += size;
+    left -= size;
+    if (left == 0) {
+        if (step == Step::FixedBody) {
+            finishBody();
+            return false;
+        }
+        step = Step::ChunkEnd;
+    }
+    return true;
+}
+
+bool HttpResponseReader::readChunkEnd(const QByteArray &line)
+{
+    if (!line.isEmpty()) {
+        fail(QStringLiteral("A chunk of the answer is longer than it said"));
+        return false;
+    }
+    step = Step::ChunkSize;
+    return true;
+}
+
+bool HttpResponseReader::readTrailerLine(const QByteArray &line)
+{
+    // The trailers' fields are read past: nothing here asks for one.
+    if (!line.isEmpty())
+        return true;
+    finishBody();
+    return false;
 }
 
 bool HttpResponseReader::takeBodyBytes(QByteArrayView bytes)

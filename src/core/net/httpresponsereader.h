@@ -58,8 +58,9 @@ public:
     {
         return step == Step::StatusLine && headBytes == 0 && position == pending.size();
     }
-    // The answer ended where its one framing said, nothing followed it, and the
-    // server did not ask to close: the connection may carry another request.
+    // An HTTP/1.1 answer ended where its one framing said, nothing followed it,
+    // and the server did not ask to close: the connection may carry another
+    // request.
     bool connectionReusable() const { return reusable; }
 
 private:
@@ -78,10 +79,23 @@ private:
     // The next line of the buffered bytes without its end, or nothing yet;
     // an over-long line fails the answer.
     bool nextLine(QByteArray &line, qint64 lengthLimit, bool countsAsHead);
+    // Reads what the step expects from the buffered bytes; false when it needs
+    // more bytes, or when the answer is complete or has failed. So do the
+    // steps below.
+    bool readNext();
     bool readStatusLine(const QByteArray &line);
     bool readHeaderLine(const QByteArray &line);
+    // The blank line after the header lines: how the body is coded and framed.
     bool endHead();
+    bool chooseDecoder();
+    bool startChunkedBody(const QList<QByteArray> &transferCodings);
+    // A body of the length the head gives, or, without one, a body that runs
+    // to the close.
+    bool startFramedOrClosingBody();
+    bool readBodyPiece();
     bool readChunkSize(const QByteArray &line);
+    bool readChunkEnd(const QByteArray &line);
+    bool readTrailerLine(const QByteArray &line);
     bool takeBodyBytes(QByteArrayView bytes);
     State finishBody();
     State fail(const QString &reason);

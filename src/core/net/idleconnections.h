@@ -1,5 +1,5 @@
 // The connections kept open for a few seconds after their answer, for the next request to the
-// same server.
+// same server by the same way (directly or through the same proxy).
 #pragma once
 
 #include <QHash>
@@ -20,18 +20,19 @@ class IdleConnections final : public QObject
     Q_DISABLE_COPY_MOVE(IdleConnections)
 
 public:
+    explicit IdleConnections(QObject *parent = nullptr);
+    ~IdleConnections() override;
+
     // Long enough for the picture that follows its page, short enough that
     // no server or NAT forgets the connection meanwhile.
     static constexpr std::chrono::milliseconds keptFor = std::chrono::seconds(5);
 
-    explicit IdleConnections(QObject *parent = nullptr);
-    ~IdleConnections() override;
-
     // Takes the socket over, filed under the key its requests name (the
-    // server and the way to it); it is closed once kept too long, or when the
-    // server closes it.
+    // server and the way to it); it is closed once kept for keptFor, when the
+    // server sends anything or closes it, or when closeOldest picks it.
     void keep(const QString &key, QTcpSocket *socket);
-    // A kept connection filed under the key, now the caller's; nullptr when none.
+    // A kept connection filed under the key that is still open and silent, now
+    // the caller's; nullptr when none. Those found closed meanwhile are dropped.
     QTcpSocket *take(const QString &key);
     // Closes the connection kept longest; false when none is kept.
     bool closeOldest();

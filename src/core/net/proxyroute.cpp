@@ -10,6 +10,14 @@ QString ProxyRoute::proxyName() const
     return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(proxy.port());
 }
 
+namespace {
+
+// The ports Qt gives a proxy named without one.
+constexpr quint16 socksProxyPort = 1080;
+constexpr quint16 httpProxyPort = 8080;
+
+} // namespace
+
 std::optional<ProxyRoute> proxyRouteFor(const QUrl &url)
 {
     const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -20,20 +28,22 @@ std::optional<ProxyRoute> proxyRouteFor(const QUrl &url)
     for (QNetworkProxy proxy : proxies) {
         // A proxy named without a port, as Qt's own reading of the environment takes it.
         if (proxy.port() == 0)
-            proxy.setPort(proxy.type() == QNetworkProxy::Socks5Proxy ? 1080 : 8080);
+            proxy.setPort(proxy.type() == QNetworkProxy::Socks5Proxy ? socksProxyPort
+                                                                     : httpProxyPort);
         switch (proxy.type()) {
         case QNetworkProxy::NoProxy:
         case QNetworkProxy::DefaultProxy:
             return ProxyRoute{};
         case QNetworkProxy::HttpProxy:
-            return ProxyRoute{secure ? ProxyRoute::Way::Tunnelled : ProxyRoute::Way::Forwarded,
-                              proxy};
+            return ProxyRoute{.way =
+                                  secure ? ProxyRoute::Way::Tunnelled : ProxyRoute::Way::Forwarded,
+                              .proxy = proxy};
         case QNetworkProxy::HttpCachingProxy:
             if (!secure)
-                return ProxyRoute{ProxyRoute::Way::Forwarded, proxy};
+                return ProxyRoute{.way = ProxyRoute::Way::Forwarded, .proxy = proxy};
             break;
         case QNetworkProxy::Socks5Proxy:
-            return ProxyRoute{ProxyRoute::Way::Tunnelled, proxy};
+            return ProxyRoute{.way = ProxyRoute::Way::Tunnelled, .proxy = proxy};
         case QNetworkProxy::FtpCachingProxy:
             break;
         }

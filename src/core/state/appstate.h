@@ -22,8 +22,8 @@ struct Location
 // was stamped with so that no cache in between hands back an older picture.
 struct ForecastAddress
 {
-    QString forecastDate;
-    QString dummyStamp;
+    QString forecastDate{};
+    QString dummyStamp{};
 };
 
 // Lives for the whole run and is touched only on the UI thread.

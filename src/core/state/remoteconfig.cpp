@@ -91,7 +91,7 @@ void loadJSONData(MyHttpOverrides &http, const QString &configBaseUrl, QObject *
             const std::optional<QString> text = decodeBody(result.body, result.contentType);
             done(text ? *text : QStringLiteral("{}"));
         },
-        HttpLimits{transferTimeout, deadline, textBodyLimit, {}});
+        HttpLimits{.transferTimeout = transferTimeout, .deadline = deadline});
 }
 
 RemoteConfig::RemoteConfig(MyHttpOverrides &http, QString configBaseUrl, AppState &state,

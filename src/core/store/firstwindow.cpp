@@ -6,7 +6,8 @@
 QRect firstWindowGeometry(const QRect &available, QSize preferred, QSize minimum)
 {
     // A tenth of the area stays free around the window, for its frame and title.
-    const QSize room(available.width() * 9 / 10, available.height() * 9 / 10);
+    constexpr int usedTenths = 9;
+    const QSize room(available.width() * usedTenths / 10, available.height() * usedTenths / 10);
     QSize size = preferred;
     if (!room.isEmpty() && (size.width() > room.width() || size.height() > room.height()))
         size = size.scaled(room, Qt::KeepAspectRatio);

@@ -40,6 +40,8 @@ constexpr char plainEscapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n'
                                     {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
                                     {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
 
+constexpr QByteArrayView utf8ByteOrderMark("\xef\xbb\xbf");
+
 struct IniLine
 {
     QByteArrayView text;
@@ -93,7 +95,8 @@ std::optional<IniLine> nextLine(QByteArrayView data, qsizetype &pos)
     pos = i;
     if (i == start)
         return std::nullopt;
-    return IniLine{data.sliced(start, i - start), equals < 0 ? -1 : equals - start};
+    return IniLine{.text = data.sliced(start, i - start),
+                   .equals = equals < 0 ? -1 : equals - start};
 }
 
 // "\\" stands for "/", which no key of the top section holds, and "%XX" or "%UXXXX" for a
@@ -129,6 +132,37 @@ QString unescapedKey(QByteArrayView key)
     return result;
 }
 
+// Appends what the escape at i (a backslash) stands for and moves i past it; an escape it does
+// not know stands for nothing. False when the value ends in the middle of the escape.
+bool appendEscaped(QByteArrayView value, qsizetype &i, QString &text)
+{
+    if (++i == value.size())
+        return false;
+    const char escaped = value[i++];
+    const auto plain = std::find_if(std::begin(plainEscapes), std::end(plainEscapes),
+                                    [escaped](const auto &e) { return e[0] == escaped; });
+    if (plain != std::end(plainEscapes)) {
+        text += QLatin1Char((*plain)[1]);
+    } else if (escaped == 'x' && i == value.size()) {
+        return false;
+    } else if (escaped == 'x' && hexValue(value[i]) >= 0) {
+        char16_t code = 0;
+        for (; i < value.size() && hexValue(value[i]) >= 0; ++i)
+            code = char16_t(code * 16 + hexValue(value[i]));
+        text += QChar(code);
+    } else if (isOctal(escaped)) {
+        char16_t code = char16_t(escaped - '0');
+        for (; i < value.size() && isOctal(value[i]); ++i)
+            code = char16_t(code * 8 + (value[i] - '0'));
+        text += QChar(code);
+    } else if (escaped == '\n' || escaped == '\r') {
+        // A line that goes on.
+        if (i < value.size() && (value[i] == '\n' || value[i] == '\r') && value[i] != escaped)
+            ++i;
+    }
+    return true;
+}
+
 // The value's text with its quotes and escapes undone, or nothing when a "," outside quotes
 // makes it a list.
 std::optional<QString> unescapedValue(QByteArrayView value)
@@ -150,33 +184,9 @@ std::optional<QString> unescapedValue(QByteArrayView value)
     while (i < value.size()) {
         const char ch = value[i];
         if (ch == '\\') {
-            if (++i == value.size()) {
+            if (!appendEscaped(value, i, text)) {
                 cutShort = true;
                 break;
-            }
-            const char escaped = value[i++];
-            const auto plain = std::find_if(std::begin(plainEscapes), std::end(plainEscapes),
-                                            [escaped](const auto &e) { return e[0] == escaped; });
-            if (plain != std::end(plainEscapes)) {
-                text += QLatin1Char((*plain)[1]);
-            } else if (escaped == 'x' && i == value.size()) {
-                cutShort = true;
-                break;
-            } else if (escaped == 'x' && hexValue(value[i]) >= 0) {
-                char16_t code = 0;
-                for (; i < value.size() && hexValue(value[i]) >= 0; ++i)
-                    code = char16_t(code * 16 + hexValue(value[i]));
-                text += QChar(code);
-            } else if (isOctal(escaped)) {
-                char16_t code = char16_t(escaped - '0');
-                for (; i < value.size() && isOctal(value[i]); ++i)
-                    code = char16_t(code * 8 + (value[i] - '0'));
-                text += QChar(code);
-            } else if (escaped == '\n' || escaped == '\r') {
-                // A line that goes on.
-                if (i < value.size() && (value[i] == '\n' || value[i] == '\r') &&
-                    value[i] != escaped)
-                    ++i;
             }
             keep = text.size();
         } else if (ch == '"') {
@@ -205,10 +215,14 @@ std::optional<QString> unescapedValue(QByteArrayView value)
     return text;
 }
 
-// How many arguments QSettings finds in "@Rect(...)" and its kind: a blank or a ")" ends one.
-qsizetype argumentCount(QStringView text, qsizetype open)
+// Whether the value is "@Rect(...)" or another of its kind (the prefix, up to the "(") with
+// as many arguments as QSettings finds in it: a blank or a ")" ends one.
+bool isGeometry(const QString &value, QLatin1StringView prefix, qsizetype arguments)
 {
-    return text.sliced(open + 1).count(u' ') + text.sliced(open + 1).count(u')');
+    if (!value.startsWith(prefix))
+        return false;
+    const QStringView inside = QStringView(value).sliced(prefix.size());
+    return inside.count(u' ') + inside.count(u')') == arguments;
 }
 
 // The text when QSettings takes the unescaped value for one: a value that starts with "@" may
@@ -220,16 +234,16 @@ std::optional<QString> textOf(const QString &value)
     if (value.endsWith(u')')) {
         if (value.startsWith(QLatin1String("@ByteArray(")))
             return std::nullopt;
-        if (value.startsWith(QLatin1String("@String(")))
-            return value.sliced(8).chopped(1);
+        if (const QLatin1StringView text("@String("); value.startsWith(text))
+            return value.sliced(text.size()).chopped(1);
         // A value streamed by QDataStream is never taken apart: this program never writes one,
         // and a made-up one can claim a list of billions of elements.
         if (value.startsWith(QLatin1String("@Variant(")) ||
             value.startsWith(QLatin1String("@DateTime(")))
             return std::nullopt;
-        if ((value.startsWith(QLatin1String("@Rect(")) && argumentCount(value, 5) == 4) ||
-            (value.startsWith(QLatin1String("@Size(")) && argumentCount(value, 5) == 2) ||
-            (value.startsWith(QLatin1String("@Point(")) && argumentCount(value, 6) == 2) ||
+        if (isGeometry(value, QLatin1StringView("@Rect("), 4) ||
+            isGeometry(value, QLatin1StringView("@Size("), 2) ||
+            isGeometry(value, QLatin1StringView("@Point("), 2) ||
             value == QLatin1String("@Invalid()"))
             return std::nullopt;
     }
@@ -257,6 +271,24 @@ QByteArray escapedKey(const QString &key)
     return result;
 }
 
+// The escape QSettings writes for the character; empty for one it writes as it is.
+QByteArray escapeOf(char16_t ch)
+{
+    if (ch == u'\0')
+        return "\\0";
+    if (ch == u'"' || ch == u'\\')
+        return '\\' + QByteArray(1, char(ch));
+    // A control character with a letter of its own is written with it, any other in hex.
+    const auto plain =
+        std::find_if(std::begin(plainEscapes), std::end(plainEscapes),
+                     [ch](const auto &e) { return e[0] != e[1] && char16_t(e[1]) == ch; });
+    if (plain != std::end(plainEscapes))
+        return '\\' + QByteArray(1, (*plain)[0]);
+    if (ch < u' ')
+        return "\\x" + QByteArray::number(uint(ch), 16);
+    return {};
+}
+
 QByteArray escapedText(const QString &text)
 {
     // A text with a NUL in it is marked as a text, and one that starts with "@", which would
@@ -277,46 +309,9 @@ QByteArray escapedText(const QString &text)
             result += "\\x" + QByteArray::number(uint(ch), 16);
             continue;
         }
-        escapeHexDigit = false;
-        switch (ch) {
-        case u'\0':
-            result += "\\0";
-            escapeHexDigit = true;
-            break;
-        case u'\a':
-            result += "\\a";
-            break;
-        case u'\b':
-            result += "\\b";
-            break;
-        case u'\f':
-            result += "\\f";
-            break;
-        case u'\n':
-            result += "\\n";
-            break;
-        case u'\r':
-            result += "\\r";
-            break;
-        case u'\t':
-            result += "\\t";
-            break;
-        case u'\v':
-            result += "\\v";
-            break;
-        case u'"':
-        case u'\\':
-            result += '\\';
-            result += char(ch);
-            break;
-        default:
-            if (ch <= 0x1f) {
-                result += "\\x" + QByteArray::number(uint(ch), 16);
-                escapeHexDigit = true;
-            } else {
-                result += QByteArray(utf8.encode(QStringView(&qch, 1)));
-            }
-        }
+        const QByteArray escape = escapeOf(ch);
+        escapeHexDigit = escape == "\\0" || escape.startsWith("\\x");
+        result += escape.isEmpty() ? QByteArray(utf8.encode(QStringView(&qch, 1))) : escape;
     }
     if (needsQuotes || result.startsWith(' ') || result.endsWith(' '))
         return '"' + result + '"';
@@ -327,8 +322,8 @@ QByteArray escapedText(const QString &text)
 
 QMap<QString, QString> readIniTexts(QByteArrayView ini)
 {
-    if (ini.startsWith("\xef\xbb\xbf"))
-        ini = ini.sliced(3);
+    if (ini.startsWith(utf8ByteOrderMark))
+        ini = ini.sliced(utf8ByteOrderMark.size());
     QMap<QString, QString> texts;
     bool topSection = true;
     qsizetype pos = 0;

@@ -9,20 +9,17 @@
 #include <QDir>
 #include <QPointer>
 #include <QTimer>
+#include <iterator>
 
 namespace {
 
+// The entries' names in the file, one for each PreferenceKey, in its order.
+constexpr const char *keyNames[] = {"city", "row", "col"};
+static_assert(std::size(keyNames) == std::size_t(PreferenceKey::Col) + 1);
+
 QString keyName(PreferenceKey key)
 {
-    switch (key) {
-    case PreferenceKey::City:
-        return QStringLiteral("city");
-    case PreferenceKey::Row:
-        return QStringLiteral("row");
-    case PreferenceKey::Col:
-        return QStringLiteral("col");
-    }
-    return {};
+    return QString::fromLatin1(keyNames[std::size_t(key)]);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 RegularFileReading refused(const QString &problem)
 {
-    return {RegularFileReading::Outcome::Refused, {}, problem};
+    return {.outcome = RegularFileReading::Outcome::Refused, .problem = problem};
 }
 
 QString tooLarge(qint64 limit)
@@ -67,7 +67,7 @@ RegularFileReading readRegularFile(const QString &path, qint64 limit)
         return refused(QStringLiteral("it cannot be read: ") + file.errorString());
     if (bytes.size() > limit)
         return refused(tooLarge(limit));
-    return {RegularFileReading::Outcome::Read, std::move(bytes), {}};
+    return {.outcome = RegularFileReading::Outcome::Read, .bytes = std::move(bytes)};
 }
 
 RegularFileReading readRegularFileIn(const QString &folder, const QString &path, qint64 limit)

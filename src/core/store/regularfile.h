@@ -11,9 +11,9 @@ struct RegularFileReading
 
     Outcome outcome = Outcome::Missing;
     // What was read, when it was.
-    QByteArray bytes;
+    QByteArray bytes{};
     // Why it was refused, as a diagnostic line says it: "it is a folder, not a file".
-    QString problem;
+    QString problem{};
 };
 
 // Reads the file at path, but only a regular file of at most limit bytes. Anything else is

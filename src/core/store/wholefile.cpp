@@ -45,7 +45,7 @@ WholeFileWriting failed(int error, const QString &problem)
     default:
         break;
     }
-    return {failure, problem};
+    return {.failure = failure, .problem = problem};
 }
 
 } // namespace

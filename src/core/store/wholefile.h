@@ -12,7 +12,7 @@ struct WholeFileWriting
 
     Failure failure = Failure::None;
     // Why it was not written, as a diagnostic line says it: "No space left on device".
-    QString problem;
+    QString problem{};
 
     bool written() const { return failure == Failure::None; }
 };

@@ -56,7 +56,7 @@ std::optional<RememberedWindow> readRememberedWindow(QByteArrayView ini, QString
     const QString geometryKeys[] = {leftKey, topKey, widthKey, heightKey};
     const auto present = std::count_if(std::begin(geometryKeys), std::end(geometryKeys),
                                        [&](const QString &key) { return texts.contains(key); });
-    if (present == 4) {
+    if (present == std::ssize(geometryKeys)) {
         const auto left = numberIn(texts, leftKey, -coordinateLimit);
         const auto top = numberIn(texts, topKey, -coordinateLimit);
         const auto width = numberIn(texts, widthKey, 1);

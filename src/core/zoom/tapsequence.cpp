@@ -16,6 +16,6 @@ bool TapSequence::addTap(qint64 timestampMs, QPointF position)
     if (completes)
         previous.reset();
     else
-        previous = Tap{timestampMs, position};
+        previous = Tap{.timestampMs = timestampMs, .position = position};
     return completes;
 }

@@ -1,13 +1,15 @@
 // The least-squares estimate of a released pointer's velocity from its recent samples.
 #include "core/zoom/velocitytracker.h"
 
+#include "core/base/clock.h"
+
 #include <cmath>
 
 void VelocityTracker::addSample(qint64 timestampMs, QPointF position)
 {
     if (samples.empty() || samples.back().position != position)
         lastMoveMs = timestampMs;
-    samples.push_back({timestampMs, position});
+    samples.push_back({.timestampMs = timestampMs, .position = position});
     while (timestampMs - samples.front().timestampMs > horizonMs)
         samples.pop_front();
 }
@@ -42,7 +44,7 @@ QPointF VelocityTracker::estimate() const
     }
     if (varianceT <= 0)
         return {};
-    return covariance / varianceT * 1000.0;
+    return covariance / varianceT * double(millisPerSecond);
 }
 
 QPointF VelocityTracker::releaseVelocity() const

@@ -375,7 +375,8 @@ void MyHomePageState::initPackageInfo()
 void MyHomePageState::chooseCity(const CityEntry &entry)
 {
     setState([this, &entry] {
-        appState.setLocation(Location{entry.name, entry.row, entry.col});
+        appState.setLocation(
+            Location{.cityName = entry.name, .gridRow = entry.row, .gridCol = entry.col});
         savedLocation.save(this);
     });
 }
