@@ -16,12 +16,13 @@
 #include "ui/dialogs/cityselectiondialog.h"
 #include "ui/dialogs/gestureshelp.h"
 #include "ui/dialogs/legenddialog.h"
+#include "ui/dialogs/mainmenu.h"
 #include "ui/forecast/forecastage.h"
 #include "ui/forecast/forecastcommands.h"
 #include "ui/forecast/forecastview.h"
 #include "ui/page/pageframe.h"
 #include "ui/page/scaffoldkey.h"
-#include "ui/page/windowkeys.h"
+#include "ui/page/windowactions.h"
 #include "ui/picture/pictureview.h"
 #include "ui/zoom/zoomview.h"
 
@@ -33,7 +34,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -216,18 +216,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     frame->floatingButton()->installEventFilter(&page);
     connect(frame, &PageFrame::floatingButtonClicked, this, [this] { menuMain(*frame); });
 
-    connect(commands->reloadAction(), &QAction::triggered, this, &MyHomePageState::reload);
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
-        auto *shortcut = new QShortcut(keys, &page);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            // Opened from the keyboard, the menu shows where the keyboard is, as after a Tab.
-            this->page.window()->setAttribute(Qt::WA_KeyboardFocusChange);
-            menuMain(*frame);
-        });
-    }
-    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), &page);
-    connect(help, &QShortcut::activated, this, &MyHomePageState::showInfo);
-    new WindowKeys(page, *frame->dialogHost());
+    actions = new WindowActions(page, *this, *commands);
 
     // Made once; shown again at every build.
     readAsset(assetkeys::legend, this, [this, legendView](const std::optional<QByteArray> &bytes) {
@@ -407,30 +396,15 @@ void MyHomePageState::menuMain(PageFrame &context)
     connect(menu, &MainMenu::closeRequested, &context, &PageFrame::closeDialog);
     connect(menu, &MainMenu::commandChosen, this, [this, &context](MainMenu::Command command) {
         context.closeDialog();
-        runMenuCommand(command, context);
+        actions->menuCommandAction(command)->trigger();
     });
     context.openDialog(menu);
 }
 
-void MyHomePageState::runMenuCommand(MainMenu::Command command, PageFrame &context)
+void MyHomePageState::openMenuFromKeyboard()
 {
-    switch (command) {
-    case MainMenu::Command::SelectCity:
-        selectCity();
-        break;
-    case MainMenu::Command::ShowLegend:
-        msgLegend(context);
-        break;
-    case MainMenu::Command::Reload:
-        reload();
-        break;
-    case MainMenu::Command::ShowInfo:
-        showInfo();
-        break;
-    case MainMenu::Command::ShowAbout:
-        showAbout();
-        break;
-    }
+    page.window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    menuMain(*frame);
 }
 
 void MyHomePageState::selectCity()

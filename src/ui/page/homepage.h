@@ -10,7 +10,6 @@
 #include "core/forecast/retrieval.h"
 #include "core/forecast/sizedpicture.h"
 #include "core/store/savedlocation.h"
-#include "ui/dialogs/mainmenu.h"
 
 #include <QImage>
 #include <QWidget>
@@ -31,6 +30,7 @@ class QLabel;
 class QScreen;
 class QToolButton;
 class ScaffoldKey;
+class WindowActions;
 class ZoomController;
 class ZoomView;
 
@@ -127,6 +127,16 @@ public:
     // refreshes a forecast that is more than a minute old.
     void didChangeAppLifecycleState(Qt::ApplicationState state);
 
+    // What the menus and the keys offer, run by the page's WindowActions: each builds its dialog
+    // and hands it to the page's frame. Opened from the keyboard, the menu shows where the
+    // keyboard is, as after a Tab.
+    void openMenuFromKeyboard();
+    void selectCity();
+    void msgLegend(PageFrame &context);
+    // The gestures help.
+    void showInfo();
+    void showAbout();
+
     // The initial one has no address and can never be loaded.
     NetworkPictureRef forecastPicture = std::make_shared<NetworkPicture>(QString());
     SizedPicture legendPicture;
@@ -142,6 +152,7 @@ public:
     QLabel *header() const { return headerLine; }
     PageFrame *pageFrame() const { return frame; }
     ForecastCommands *forecastCommands() const { return commands; }
+    WindowActions *windowActions() const { return actions; }
     QToolButton *menuButton() const;
     int buildCount() const { return builds; }
 
@@ -159,14 +170,8 @@ private:
     void watchDisplayMetrics();
     void followScreen(QScreen *screen);
     void checkDisplayMetrics();
-
-    // The menu and its commands: each builds its dialog and hands it to the page's frame.
+    // The main menu, as the menu button opens it; a command chosen in it runs its action.
     void menuMain(PageFrame &context);
-    void runMenuCommand(MainMenu::Command command, PageFrame &context);
-    void selectCity();
-    void msgLegend(PageFrame &context);
-    void showInfo();
-    void showAbout();
 
     MyHomePage &page;
     AppState &appState;
@@ -185,6 +190,7 @@ private:
     ForecastView *resultView = nullptr;
     bool resultViewLandscape = false;
     ForecastCommands *commands;
+    WindowActions *actions = nullptr;
 
     // The page is active from its first showing: the window's first activation
     // is no return to it.
