@@ -136,9 +136,7 @@ void MyHomePage::routeToPicture(QKeyEvent *event)
 void MyHomePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The first build is made by the first showing, with the size it found.
-    if (pageState->builds > 0 && window()->size() != pageState->builtWindowSize)
-        pageState->markNeedsBuild();
+    pageState->checkWindowSize();
 }
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
@@ -167,15 +165,29 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , headerLine(new QLabel(forecastColumn))
     , commands(new ForecastCommands(page, appState))
 {
+    layOutPage(dependencies.scaffoldKey);
+    setUpBody();
+    PictureView *legendView = setUpLegendPane();
+    setUpHeader();
+    setUpMenuButton();
+    actions = new WindowActions(page, *this, *commands);
+    readLegendPicture(legendView);
+}
+
+void MyHomePageState::layOutPage(ScaffoldKey *scaffoldKey)
+{
     // Below this the header, the picture and the menu button no longer all fit.
     page.setMinimumSize(MyHomePage::minimumSize);
     auto *pageLayout = new QVBoxLayout(&page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(frame);
     frame->setBody(body);
-    if (dependencies.scaffoldKey)
-        dependencies.scaffoldKey->attach(frame);
+    if (scaffoldKey)
+        scaffoldKey->attach(frame);
+}
 
+void MyHomePageState::setUpBody()
+{
     body->setAutoFillBackground(true);
     QPalette blue = body->palette();
     blue.setColor(QPalette::Window, QColor::fromRgba(theme::bodyBackground));
@@ -187,7 +199,10 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     row->setSpacing(0);
     row->addWidget(legend, 1);
     row->addWidget(forecastColumn, 3);
+}
 
+PictureView *MyHomePageState::setUpLegendPane()
+{
     // Tab goes between the picture and the menu button; the legend pane zooms after a click,
     // and the legend dialog serves the keyboard.
     legend->setFocusPolicy(Qt::ClickFocus);
@@ -200,7 +215,11 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     auto *legendView = new PictureView;
     legend->setContent(legendView);
     legend->hide();
+    return legendView;
+}
 
+void MyHomePageState::setUpHeader()
+{
     auto *column = new QVBoxLayout(forecastColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -211,14 +230,17 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     headerLine->setFont(headerFont);
     headerLine->setContentsMargins(4, 4, 4, 4);
     column->addWidget(headerLine);
+}
 
+void MyHomePageState::setUpMenuButton()
+{
     frame->setFloatingButton(menuIcon(), QStringLiteral("Меню"));
     frame->floatingButton()->installEventFilter(&page);
     connect(frame, &PageFrame::floatingButtonClicked, this, [this] { menuMain(*frame); });
+}
 
-    actions = new WindowActions(page, *this, *commands);
-
-    // Made once; shown again at every build.
+void MyHomePageState::readLegendPicture(PictureView *legendView)
+{
     readAsset(assetkeys::legend, this, [this, legendView](const std::optional<QByteArray> &bytes) {
         legendPicture = SizedPicture(bytes.value_or(QByteArray()));
         legendView->setSizedPicture(legendPicture);
@@ -256,6 +278,12 @@ void MyHomePageState::followScreen(QScreen *screen)
     if (screen)
         screenDpiWatch = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
                                  &MyHomePageState::checkDisplayMetrics);
+}
+
+void MyHomePageState::checkWindowSize()
+{
+    if (builds > 0 && page.window()->size() != builtWindowSize)
+        markNeedsBuild();
 }
 
 void MyHomePageState::checkDisplayMetrics()

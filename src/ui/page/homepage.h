@@ -25,6 +25,7 @@ class ImageCache;
 class MyHomePageState;
 class MyHttpOverrides;
 class PageFrame;
+class PictureView;
 class Preferences;
 class QLabel;
 class QScreen;
@@ -126,6 +127,11 @@ public:
     // The application became active, inactive, hidden or suspended: a return to the program
     // refreshes a forecast that is more than a minute old.
     void didChangeAppLifecycleState(Qt::ApplicationState state);
+    // Rebuilds when the window's size really changed since the last build; the first build is
+    // made by the first showing, with the size it found.
+    void checkWindowSize();
+    // Rebuilds when the window's scale or logical DPI really changed since the last build.
+    void checkDisplayMetrics();
 
     // What the menus and the keys offer, run by the page's WindowActions: each builds its dialog
     // and hands it to the page's frame. Opened from the keyboard, the menu shows where the
@@ -157,7 +163,14 @@ public:
     int buildCount() const { return builds; }
 
 private:
-    friend class MyHomePage;
+    // The page's widgets, made and set up in this order by the constructor.
+    void layOutPage(ScaffoldKey *scaffoldKey);
+    void setUpBody();
+    PictureView *setUpLegendPane();
+    void setUpHeader();
+    void setUpMenuButton();
+    // Made once; shown again at every build.
+    void readLegendPicture(PictureView *legendView);
 
     void build();
     ForecastView *forecast();
@@ -169,7 +182,6 @@ private:
     // Rebuilds when the window's screen, or its scale or logical DPI, really changed.
     void watchDisplayMetrics();
     void followScreen(QScreen *screen);
-    void checkDisplayMetrics();
     // The main menu, as the menu button opens it; a command chosen in it runs its action.
     void menuMain(PageFrame &context);
 
