@@ -1,4 +1,5 @@
-// The home page's layout, keys, builds, retrievals, refresh on return, menu and dialogs.
+// The home page's layout, its keys' way to the picture, builds, retrievals, refresh on return,
+// menu and dialogs.
 #include "ui/page/homepage.h"
 
 #include "core/base/assetkeys.h"

@@ -4,8 +4,9 @@
 // Keys that are one widget's own keyboard are that widget's behaviour, not the window's commands,
 // and stay with it: the picture's and the legend pane's +, -, 0 and arrows (ui/zoom), which the
 // page (MyHomePage) hands on to the picture wherever the keyboard is on it, the menu button
-// included; the menu button's Enter and Space; the main menu's Up, Down and Enter, the city list's
-// Up, Down, Home, End, Page Up, Page Down and typing to find, and every dialog's Esc (ui/dialogs).
+// included; the menu button's Space, and its Enter, which the page's filter on it adds; the main
+// menu's Up, Down and Enter, the city list's Up, Down, Home, End, Page Up, Page Down and typing to
+// find, and every dialog's Esc (ui/dialogs).
 #pragma once
 
 #include "ui/dialogs/mainmenu.h"
