@@ -4,6 +4,7 @@
 #include "testsupport.h"
 #include "ui/forecast/forecastcommands.h"
 #include "ui/forecast/forecastview.h"
+#include "ui/page/windowactions.h"
 #include "ui/picture/blended.h"
 #include "ui/picture/pictureview.h"
 #include "ui/zoom/zoomview.h"
@@ -133,10 +134,10 @@ void TestForecastCommands::copyAndSaveWaitForAPicture()
 
     HomeFixture home;
     QVERIFY(home.settleShowing(shown));
-    ForecastCommands *commands = home.home().forecastCommands();
-    QVERIFY(!commands->copyAction()->isEnabled());
-    QVERIFY(!commands->saveAction()->isEnabled());
-    QVERIFY(commands->reloadAction()->isEnabled());
+    const WindowActions *actions = home.home().windowActions();
+    QVERIFY(!actions->copyAction()->isEnabled());
+    QVERIFY(!actions->saveAction()->isEnabled());
+    QVERIFY(actions->reloadAction()->isEnabled());
     const QString before = QStringLiteral("what the user copied before");
     QGuiApplication::clipboard()->setText(before);
 
@@ -152,8 +153,8 @@ void TestForecastCommands::copyAndSaveWaitForAPicture()
     home.fake.releaseHeld(Resource::Page);
     HomeFixture::pressKey(Qt::Key_F5);
     QTRY_VERIFY(home.view()->hasShownPicture());
-    QVERIFY(commands->copyAction()->isEnabled());
-    QVERIFY(commands->saveAction()->isEnabled());
+    QVERIFY(actions->copyAction()->isEnabled());
+    QVERIFY(actions->saveAction()->isEnabled());
     HomeFixture::pressKey(QKeySequence(QKeySequence::Copy)[0]);
     QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(540, 660));
 }

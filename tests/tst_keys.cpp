@@ -1,5 +1,6 @@
-// The window's keys: closing over any dialog, the picture's keys wherever the page's focus is, and
-// the menu button's own keys.
+// The window's keys: each command's keys, the promised ones and the platform's standard ones;
+// closing over any dialog; the picture's keys wherever the page's focus is; and the menu button's
+// own keys.
 #include "core/catalogue/catalogue.h"
 #include "core/zoom/zoomcontroller.h"
 #include "homefixture.h"
@@ -46,6 +47,8 @@ class TestKeys final : public QObject
 private slots:
     void init() { QVERIFY(!firstframehold::isHeld()); }
 
+    void commandKeysRunTheirCommand_data();
+    void commandKeysRunTheirCommand();
     void closingKeysCloseTheWindowOverAnyDialog_data();
     void closingKeysCloseTheWindowOverAnyDialog();
     void f1OpensTheGesturesHelpWhenNoDialogIs_data();
@@ -56,6 +59,75 @@ private slots:
     void menuButtonKeepsItsOwnKeys();
     void pictureKeysDoNothingWithoutAPicture();
 };
+
+void TestKeys::commandKeysRunTheirCommand_data()
+{
+    // Where the keyboard is: on the picture, or in the legend pane after a click on it; the keys
+    // that open a dialog first, if any; the command's key; the dialog open after it, if any; and
+    // how many rebuilds it brought.
+    QTest::addColumn<bool>("inLegendPane");
+    QTest::addColumn<Keys>("before");
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("rebuilds");
+
+    const QKeyCombination ctrlR(Qt::ControlModifier, Qt::Key_R);
+    for (const bool inLegendPane : {false, true}) {
+        const char *where = inLegendPane ? "in the legend pane" : "on the picture";
+        const auto row = [where](const char *what) -> QTestData & {
+            return QTest::addRow("%s %s", what, where);
+        };
+        row("F5 refreshes") << inLegendPane << Keys{} << QKeyCombination(Qt::Key_F5) << QString()
+                            << 1;
+        row("Ctrl+R refreshes") << inLegendPane << Keys{} << ctrlR << QString() << 1;
+        row("F1 opens the gestures help")
+            << inLegendPane << Keys{} << QKeyCombination(Qt::Key_F1) << "GesturesHelp" << 0;
+        row("F10 opens the menu") << inLegendPane << Keys{} << QKeyCombination(Qt::Key_F10)
+                                  << "MainMenu" << 0;
+        row("the Menu key opens the menu")
+            << inLegendPane << Keys{} << QKeyCombination(Qt::Key_Menu) << "MainMenu" << 0;
+    }
+    // The platform's own keys for the commands work beside the promised ones.
+    for (const QKeySequence &keys : QKeySequence::keyBindings(QKeySequence::Refresh)) {
+        QTest::addRow("%s, the platform's Refresh, refreshes", qPrintable(keys.toString()))
+            << false << Keys{} << keys[0] << QString() << 1;
+    }
+    for (const QKeySequence &keys : QKeySequence::keyBindings(QKeySequence::HelpContents)) {
+        QTest::addRow("%s, the platform's HelpContents, opens the gestures help",
+                      qPrintable(keys.toString()))
+            << false << Keys{} << keys[0] << "GesturesHelp" << 0;
+    }
+    // A dialog keeps every key but the closing ones to itself.
+    QTest::newRow("Ctrl+R over the gestures help does nothing")
+        << false << Keys{Qt::Key_F1} << ctrlR << "GesturesHelp" << 0;
+    QTest::newRow("F1 over the city list does nothing")
+        << false << Keys{Qt::Key_F10, Qt::Key_Return} << QKeyCombination(Qt::Key_F1)
+        << "CitySelectionDialog" << 0;
+}
+
+void TestKeys::commandKeysRunTheirCommand()
+{
+    QFETCH(bool, inLegendPane);
+    QFETCH(Keys, before);
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, dialog);
+    QFETCH(int, rebuilds);
+
+    HomeFixture home;
+    QVERIFY(showsPicture(home));
+    if (inLegendPane) {
+        home.home().legendPane()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), home.home().legendPane());
+    }
+    pressKeys(before);
+    const int builds = home.home().buildCount();
+
+    HomeFixture::pressKey(key);
+    QCOMPARE(dialogClass(home), dialog);
+    QTRY_COMPARE(home.home().buildCount(), builds + rebuilds);
+    QCoreApplication::processEvents();
+    QCOMPARE(home.home().buildCount(), builds + rebuilds);
+}
 
 void TestKeys::closingKeysCloseTheWindowOverAnyDialog_data()
 {
@@ -74,6 +146,14 @@ void TestKeys::closingKeysCloseTheWindowOverAnyDialog_data()
     QTest::newRow("Ctrl+Q over the legend")
         << Keys{Qt::Key_F10, Qt::Key_Down, Qt::Key_Return} << ctrlQ;
     QTest::newRow("Ctrl+W over the gestures help") << Keys{Qt::Key_F1} << ctrlW;
+    // Windows has no standard Quit, and a Close of Ctrl+F4 as well as Ctrl+W.
+    for (const auto standard : {QKeySequence::Quit, QKeySequence::Close}) {
+        for (const QKeySequence &keys : QKeySequence::keyBindings(standard)) {
+            QTest::addRow("%s, the platform's %s, over the menu", qPrintable(keys.toString()),
+                          standard == QKeySequence::Quit ? "Quit" : "Close")
+                << Keys{Qt::Key_F10} << keys[0];
+        }
+    }
 }
 
 void TestKeys::closingKeysCloseTheWindowOverAnyDialog()

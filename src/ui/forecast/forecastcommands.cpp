@@ -1,4 +1,4 @@
-// Copying, saving and refreshing the forecast, and the right-click menu that offers them.
+// Copying and saving the forecast shown.
 #include "ui/forecast/forecastcommands.h"
 
 #include "core/state/appstate.h"
@@ -6,34 +6,17 @@
 #include "ui/forecast/forecastview.h"
 #include "ui/forecast/savepicturedialog.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QStandardPaths>
 
 ForecastCommands::ForecastCommands(QWidget &page, const AppState &state)
     : QObject(&page)
     , page(page)
     , appState(state)
-    , copy(new QAction(QStringLiteral("Копировать"), this))
-    , save(new QAction(QStringLiteral("Сохранить как…"), this))
-    , reload(new QAction(QStringLiteral("Обновить"), this))
-    , menu(new QMenu(&page))
-{
-    copy->setShortcuts(QKeySequence::Copy);
-    save->setShortcuts(QKeySequence::Save);
-    reload->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(QStringLiteral("Ctrl+R"))});
-    for (QAction *action : {copy, save, reload}) {
-        page.addAction(action);
-        menu->addAction(action);
-    }
-    connect(copy, &QAction::triggered, this, &ForecastCommands::copyForecast);
-    connect(save, &QAction::triggered, this, &ForecastCommands::saveForecast);
-    updateEnabled();
-}
+{}
 
 ForecastCommands::~ForecastCommands() = default;
 
@@ -43,10 +26,12 @@ void ForecastCommands::follow(ForecastView *forecastView)
         disconnect(view, nullptr, this, nullptr);
     view = forecastView;
     if (view) {
-        connect(view, &ForecastView::shownPictureChanged, this, &ForecastCommands::updateEnabled);
-        connect(view, &ForecastView::customContextMenuRequested, this, &ForecastCommands::showMenu);
+        connect(view, &ForecastView::shownPictureChanged, this,
+                &ForecastCommands::announceShownPicture);
+        connect(view, &ForecastView::customContextMenuRequested, this,
+                &ForecastCommands::requestMenu);
     }
-    updateEnabled();
+    announceShownPicture();
 }
 
 QString ForecastCommands::picturesFolder()
@@ -62,11 +47,14 @@ QString ForecastCommands::saveFolder() const
                                                                       : picturesFolder();
 }
 
-void ForecastCommands::updateEnabled()
+bool ForecastCommands::hasShownPicture() const
 {
-    const bool shown = view && view->hasShownPicture();
-    copy->setEnabled(shown);
-    save->setEnabled(shown);
+    return view && view->hasShownPicture();
+}
+
+void ForecastCommands::announceShownPicture()
+{
+    emit shownPictureChanged(hasShownPicture());
 }
 
 void ForecastCommands::copyForecast()
@@ -97,8 +85,8 @@ void ForecastCommands::saveForecast()
                   });
 }
 
-void ForecastCommands::showMenu(QPoint position)
+void ForecastCommands::requestMenu(QPoint position)
 {
     if (view)
-        menu->popup(view->mapToGlobal(position));
+        emit menuRequested(view->mapToGlobal(position));
 }

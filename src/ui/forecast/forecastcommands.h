@@ -1,35 +1,34 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 class AppState;
 class ForecastView;
-class QAction;
-class QMenu;
-class QPoint;
 class QWidget;
 
-// What the user can do with the forecast shown, by key or from the menu that a right click on
-// the forecast opens: copy it, save it, refresh it. Copying and saving take the picture as it
-// shows, mask and all, and are disabled while no picture shows.
+// What the user can do with the forecast shown: copy it, save it. Both take the picture as it
+// shows, mask and all, and do nothing while no picture shows. The keys and the right-click menu
+// that run them are the window's (WindowActions).
 class ForecastCommands final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ForecastCommands)
 
 public:
-    // The keys work anywhere on the page.
+    // The save dialog opens over page's window.
     ForecastCommands(QWidget &page, const AppState &state);
     ~ForecastCommands() override;
 
-    // The forecast view whose picture the commands take, and whose right click opens the menu.
+    // The forecast view whose picture the commands take, and whose right click asks for the menu.
     void follow(ForecastView *view);
 
-    QAction *copyAction() const { return copy; }
-    QAction *saveAction() const { return save; }
-    // Triggered by F5, Ctrl+R and the menu; the page refreshes.
-    QAction *reloadAction() const { return reload; }
+    // Whether a picture shows, for copying and saving to take.
+    bool hasShownPicture() const;
+    void copyForecast();
+    // Opens the save dialog, and returns as soon as it is up.
+    void saveForecast();
 
     // Where the save dialog starts: the folder of the last save while it is there, else the
     // user's pictures folder, or the home folder without one.
@@ -40,19 +39,17 @@ public:
 signals:
     // A picture was written into folder.
     void pictureSaved(const QString &folder);
+    // A picture began or ceased to show, or the view followed changed.
+    void shownPictureChanged(bool shown);
+    // A right click on the forecast, at globalPosition on the screen.
+    void menuRequested(QPoint globalPosition);
 
 private:
-    void copyForecast();
-    void saveForecast();
-    void showMenu(QPoint position);
-    void updateEnabled();
+    void requestMenu(QPoint position);
+    void announceShownPicture();
 
     QWidget &page;
     const AppState &appState;
     QPointer<ForecastView> view;
-    QAction *copy;
-    QAction *save;
-    QAction *reload;
-    QMenu *menu;
     QString lastSaveFolder;
 };

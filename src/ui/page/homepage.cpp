@@ -1,4 +1,5 @@
-// The home page's layout, keys, builds, retrievals, refresh on return, menu and dialogs.
+// The home page's layout, its keys' way to the picture, builds, retrievals, refresh on return,
+// menu and dialogs.
 #include "ui/page/homepage.h"
 
 #include "core/base/assetkeys.h"
@@ -16,12 +17,13 @@
 #include "ui/dialogs/cityselectiondialog.h"
 #include "ui/dialogs/gestureshelp.h"
 #include "ui/dialogs/legenddialog.h"
+#include "ui/dialogs/mainmenu.h"
 #include "ui/forecast/forecastage.h"
 #include "ui/forecast/forecastcommands.h"
 #include "ui/forecast/forecastview.h"
 #include "ui/page/pageframe.h"
 #include "ui/page/scaffoldkey.h"
-#include "ui/page/windowkeys.h"
+#include "ui/page/windowactions.h"
 #include "ui/picture/pictureview.h"
 #include "ui/zoom/zoomview.h"
 
@@ -33,7 +35,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,9 +137,7 @@ void MyHomePage::routeToPicture(QKeyEvent *event)
 void MyHomePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The first build is made by the first showing, with the size it found.
-    if (pageState->builds > 0 && window()->size() != pageState->builtWindowSize)
-        pageState->markNeedsBuild();
+    pageState->checkWindowSize();
 }
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
@@ -167,15 +166,29 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , headerLine(new QLabel(forecastColumn))
     , commands(new ForecastCommands(page, appState))
 {
+    layOutPage(dependencies.scaffoldKey);
+    setUpBody();
+    PictureView *legendView = setUpLegendPane();
+    setUpHeader();
+    setUpMenuButton();
+    actions = new WindowActions(page, *this, *commands);
+    readLegendPicture(legendView);
+}
+
+void MyHomePageState::layOutPage(ScaffoldKey *scaffoldKey)
+{
     // Below this the header, the picture and the menu button no longer all fit.
     page.setMinimumSize(MyHomePage::minimumSize);
     auto *pageLayout = new QVBoxLayout(&page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(frame);
     frame->setBody(body);
-    if (dependencies.scaffoldKey)
-        dependencies.scaffoldKey->attach(frame);
+    if (scaffoldKey)
+        scaffoldKey->attach(frame);
+}
 
+void MyHomePageState::setUpBody()
+{
     body->setAutoFillBackground(true);
     QPalette blue = body->palette();
     blue.setColor(QPalette::Window, QColor::fromRgba(theme::bodyBackground));
@@ -187,7 +200,10 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     row->setSpacing(0);
     row->addWidget(legend, 1);
     row->addWidget(forecastColumn, 3);
+}
 
+PictureView *MyHomePageState::setUpLegendPane()
+{
     // Tab goes between the picture and the menu button; the legend pane zooms after a click,
     // and the legend dialog serves the keyboard.
     legend->setFocusPolicy(Qt::ClickFocus);
@@ -200,7 +216,11 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     auto *legendView = new PictureView;
     legend->setContent(legendView);
     legend->hide();
+    return legendView;
+}
 
+void MyHomePageState::setUpHeader()
+{
     auto *column = new QVBoxLayout(forecastColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -211,25 +231,17 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     headerLine->setFont(headerFont);
     headerLine->setContentsMargins(4, 4, 4, 4);
     column->addWidget(headerLine);
+}
 
+void MyHomePageState::setUpMenuButton()
+{
     frame->setFloatingButton(menuIcon(), QStringLiteral("Меню"));
     frame->floatingButton()->installEventFilter(&page);
     connect(frame, &PageFrame::floatingButtonClicked, this, [this] { menuMain(*frame); });
+}
 
-    connect(commands->reloadAction(), &QAction::triggered, this, &MyHomePageState::reload);
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
-        auto *shortcut = new QShortcut(keys, &page);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            // Opened from the keyboard, the menu shows where the keyboard is, as after a Tab.
-            this->page.window()->setAttribute(Qt::WA_KeyboardFocusChange);
-            menuMain(*frame);
-        });
-    }
-    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), &page);
-    connect(help, &QShortcut::activated, this, &MyHomePageState::showInfo);
-    new WindowKeys(page, *frame->dialogHost());
-
-    // Made once; shown again at every build.
+void MyHomePageState::readLegendPicture(PictureView *legendView)
+{
     readAsset(assetkeys::legend, this, [this, legendView](const std::optional<QByteArray> &bytes) {
         legendPicture = SizedPicture(bytes.value_or(QByteArray()));
         legendView->setSizedPicture(legendPicture);
@@ -267,6 +279,12 @@ void MyHomePageState::followScreen(QScreen *screen)
     if (screen)
         screenDpiWatch = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
                                  &MyHomePageState::checkDisplayMetrics);
+}
+
+void MyHomePageState::checkWindowSize()
+{
+    if (builds > 0 && page.window()->size() != builtWindowSize)
+        markNeedsBuild();
 }
 
 void MyHomePageState::checkDisplayMetrics()
@@ -408,30 +426,15 @@ void MyHomePageState::menuMain(PageFrame &context)
     connect(menu, &MainMenu::closeRequested, &context, &PageFrame::closeDialog);
     connect(menu, &MainMenu::commandChosen, this, [this, &context](MainMenu::Command command) {
         context.closeDialog();
-        runMenuCommand(command, context);
+        actions->menuCommandAction(command)->trigger();
     });
     context.openDialog(menu);
 }
 
-void MyHomePageState::runMenuCommand(MainMenu::Command command, PageFrame &context)
+void MyHomePageState::openMenuFromKeyboard()
 {
-    switch (command) {
-    case MainMenu::Command::SelectCity:
-        selectCity();
-        break;
-    case MainMenu::Command::ShowLegend:
-        msgLegend(context);
-        break;
-    case MainMenu::Command::Reload:
-        reload();
-        break;
-    case MainMenu::Command::ShowInfo:
-        showInfo();
-        break;
-    case MainMenu::Command::ShowAbout:
-        showAbout();
-        break;
-    }
+    page.window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    menuMain(*frame);
 }
 
 void MyHomePageState::selectCity()

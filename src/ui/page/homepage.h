@@ -10,7 +10,6 @@
 #include "core/forecast/retrieval.h"
 #include "core/forecast/sizedpicture.h"
 #include "core/store/savedlocation.h"
-#include "ui/dialogs/mainmenu.h"
 
 #include <QImage>
 #include <QWidget>
@@ -26,11 +25,13 @@ class ImageCache;
 class MyHomePageState;
 class MyHttpOverrides;
 class PageFrame;
+class PictureView;
 class Preferences;
 class QLabel;
 class QScreen;
 class QToolButton;
 class ScaffoldKey;
+class WindowActions;
 class ZoomController;
 class ZoomView;
 
@@ -126,6 +127,21 @@ public:
     // The application became active, inactive, hidden or suspended: a return to the program
     // refreshes a forecast that is more than a minute old.
     void didChangeAppLifecycleState(Qt::ApplicationState state);
+    // Rebuilds when the window's size really changed since the last build; the first build is
+    // made by the first showing, with the size it found.
+    void checkWindowSize();
+    // Rebuilds when the window's scale or logical DPI really changed since the last build.
+    void checkDisplayMetrics();
+
+    // What the menus and the keys offer, run by the page's WindowActions: each builds its dialog
+    // and hands it to the page's frame. Opened from the keyboard, the menu shows where the
+    // keyboard is, as after a Tab.
+    void openMenuFromKeyboard();
+    void selectCity();
+    void msgLegend(PageFrame &context);
+    // The gestures help.
+    void showInfo();
+    void showAbout();
 
     // The initial one has no address and can never be loaded.
     NetworkPictureRef forecastPicture = std::make_shared<NetworkPicture>(QString());
@@ -142,11 +158,19 @@ public:
     QLabel *header() const { return headerLine; }
     PageFrame *pageFrame() const { return frame; }
     ForecastCommands *forecastCommands() const { return commands; }
+    WindowActions *windowActions() const { return actions; }
     QToolButton *menuButton() const;
     int buildCount() const { return builds; }
 
 private:
-    friend class MyHomePage;
+    // The page's widgets, made and set up in this order by the constructor.
+    void layOutPage(ScaffoldKey *scaffoldKey);
+    void setUpBody();
+    PictureView *setUpLegendPane();
+    void setUpHeader();
+    void setUpMenuButton();
+    // Made once; shown again at every build.
+    void readLegendPicture(PictureView *legendView);
 
     void build();
     ForecastView *forecast();
@@ -158,15 +182,8 @@ private:
     // Rebuilds when the window's screen, or its scale or logical DPI, really changed.
     void watchDisplayMetrics();
     void followScreen(QScreen *screen);
-    void checkDisplayMetrics();
-
-    // The menu and its commands: each builds its dialog and hands it to the page's frame.
+    // The main menu, as the menu button opens it; a command chosen in it runs its action.
     void menuMain(PageFrame &context);
-    void runMenuCommand(MainMenu::Command command, PageFrame &context);
-    void selectCity();
-    void msgLegend(PageFrame &context);
-    void showInfo();
-    void showAbout();
 
     MyHomePage &page;
     AppState &appState;
@@ -185,6 +202,7 @@ private:
     ForecastView *resultView = nullptr;
     bool resultViewLandscape = false;
     ForecastCommands *commands;
+    WindowActions *actions = nullptr;
 
     // The page is active from its first showing: the window's first activation
     // is no return to it.
