@@ -35,11 +35,13 @@ struct HomeFixture
             state.setRemoteConfig({});
         window.resize(size);
         HomePageDependencies dependencies{
-            http, state, images,
-            ServiceSettings{.serviceBaseUrl = baseUrl,
-                            .serviceSiteName = QStringLiteral("meteo.pl")},
-            [this] { return tick(); }};
-        dependencies.scaffoldKey = &key;
+            .http = http,
+            .state = state,
+            .images = images,
+            .settings = ServiceSettings{.serviceBaseUrl = baseUrl,
+                                        .serviceSiteName = QStringLiteral("meteo.pl")},
+            .clock = [this] { return tick(); },
+            .scaffoldKey = &key};
         dependencies.displayMetrics = [this](const QWidget &window) {
             DisplayMetrics metrics = displayMetricsOf(window);
             if (metrics.logicalDpi)

@@ -47,12 +47,14 @@ struct Run
         state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
         state.setRemoteConfig({});
         window.resize(1100, 760);
-        page =
-            new MyHomePage(QStringLiteral("Прогноз погоды"),
-                           HomePageDependencies{http, state, images,
-                                                ServiceSettings{.serviceBaseUrl = fake.baseUrl()},
-                                                systemClockMicros, nullptr, &preferences},
-                           &window);
+        page = new MyHomePage(
+            QStringLiteral("Прогноз погоды"),
+            HomePageDependencies{.http = http,
+                                 .state = state,
+                                 .images = images,
+                                 .settings = ServiceSettings{.serviceBaseUrl = fake.baseUrl()},
+                                 .preferences = &preferences},
+            &window);
         window.setCentralWidget(page);
         // The builds as they come, and how many there were when the load
         // wrote its line.

@@ -80,11 +80,14 @@ void MyApp::build()
     const QScreen *screen = mainWindow->screen();
     windowMemory->restore(*mainWindow,
                           firstWindowGeometry(screen ? screen->availableGeometry() : QRect(),
-                                              QSize(1100, 760), MyHomePage::minimumSize));
+                                              MyHomePage::preferredSize, MyHomePage::minimumSize));
     firstframehold::attach(mainWindow.get());
-    HomePageDependencies dependencies{http, state, images, settings};
-    dependencies.scaffoldKey = &scaffoldKey;
-    dependencies.preferences = preferences.get();
+    HomePageDependencies dependencies{.http = http,
+                                      .state = state,
+                                      .images = images,
+                                      .settings = settings,
+                                      .scaffoldKey = &scaffoldKey,
+                                      .preferences = preferences.get()};
     page = new MyHomePage(title(), std::move(dependencies), mainWindow.get());
     mainWindow->setCentralWidget(page);
     ForecastCommands *commands = page->state().forecastCommands();

@@ -45,6 +45,10 @@ namespace {
 // Coming back to the program refreshes the forecast once the last load is
 // more than a minute old, so a glance at another window costs no download.
 constexpr qint64 returnRefreshAfterMs = 60000;
+// A landscape window gives the legend pane a quarter of its width and the forecast the rest: the
+// legend's captions stay readable beside a picture that keeps most of the room.
+constexpr int legendPaneStretch = 1;
+constexpr int forecastColumnStretch = 3;
 
 // Three horizontal bars.
 QIcon menuIcon()
@@ -198,8 +202,8 @@ void MyHomePageState::setUpBody()
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(legend, 1);
-    row->addWidget(forecastColumn, 3);
+    row->addWidget(legend, legendPaneStretch);
+    row->addWidget(forecastColumn, forecastColumnStretch);
 }
 
 PictureView *MyHomePageState::setUpLegendPane()
@@ -209,7 +213,8 @@ PictureView *MyHomePageState::setUpLegendPane()
     legend->setFocusPolicy(Qt::ClickFocus);
     accessibleroles::setRole(legend, QAccessible::Graphic);
     legend->setAccessibleName(QStringLiteral("Легенда"));
-    legend->setScaleRange(0.8, 2.0);
+    // The pane zooms the legend as far as its dialog does.
+    legend->setScaleRange(LegendDialog::minimumScale, LegendDialog::maximumScale);
     legend->setPanEnabled(true);
     legend->setZoomEnabled(true);
     legend->setKeepsFrames(true);

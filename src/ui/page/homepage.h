@@ -71,6 +71,8 @@ class MyHomePage final : public QWidget
 public:
     // The smallest page on which the header, the picture and the menu button all still fit.
     static constexpr QSize minimumSize{420, 320};
+    // The size the page is laid out for, where the screen has room for it.
+    static constexpr QSize preferredSize{1100, 760};
 
     MyHomePage(QString title, HomePageDependencies dependencies, QWidget *parent = nullptr);
     ~MyHomePage() override;
