@@ -155,13 +155,15 @@ public:
     qint64 elapsedMs = 0;
     AppInfo appInfo;
 
-    ForecastView *forecastView() const { return resultView; }
-    ZoomView *legendPane() const { return legend; }
+    // The page's parts, top to bottom, then the frame that holds them.
     QLabel *header() const { return headerLine; }
+    ZoomView *legendPane() const { return legend; }
+    ForecastView *forecastView() const { return resultView; }
+    QToolButton *menuButton() const;
     PageFrame *pageFrame() const { return frame; }
+    // What carries out the page's commands.
     ForecastCommands *forecastCommands() const { return commands; }
     WindowActions *windowActions() const { return actions; }
-    QToolButton *menuButton() const;
     int buildCount() const { return builds; }
 
 private:
