@@ -145,6 +145,7 @@ enum class Transport {
     GzipThatExpandsModestly,
     GzipOfTwoMembers,
     RawDeflate,
+    CodingNone,
     StatusOutsideHttp,
     Oversized,
     NegativeChunkSize,
@@ -240,6 +241,10 @@ Fault faultFor(Transport transport, Resource resource)
     case Transport::RawDeflate:
         fault.body = rawDeflateOf(servedBody(resource));
         fault.headers = {"Content-Encoding: deflate"};
+        break;
+    case Transport::CodingNone:
+        fault.body = servedBody(resource);
+        fault.headers = {"Content-Encoding: none"};
         break;
     case Transport::StatusOutsideHttp:
         fault.status = 99;
@@ -339,6 +344,8 @@ void TestFaults::transport_data()
         {"gzip of two members, to the end", Transport::GzipOfTwoMembers, Succeeds, notServed,
          notServed},
         {"deflate without the zlib wrapper", Transport::RawDeflate, Succeeds, notServed, notServed},
+        // Sent by some servers for a body they did not encode.
+        {"content coding none", Transport::CodingNone, Succeeds, Succeeds, Succeeds},
         {"status 099, no status at all", Transport::StatusOutsideHttp, Fails, notServed, notServed},
         {"body of 64 MB, of 256 MB for the picture", Transport::Oversized, Fails, Fails, Fails},
     };
@@ -466,7 +473,11 @@ void TestFaults::transport()
         if (resource == Resource::Page)
             QCOMPARE(r.state.forecastAddress().forecastDate, QString::fromLatin1(newerStamp));
         else
-            QCOMPARE(result->width, transport == Transport::GzipThatExpandsModestly ? 630 : 540);
+            // The faults that serve a body of their own serve the picture of 630 pixels.
+            QCOMPARE(result->width, transport == Transport::GzipThatExpandsModestly ||
+                                            transport == Transport::CodingNone
+                                        ? 630
+                                        : 540);
         break;
     }
 

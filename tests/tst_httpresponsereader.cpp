@@ -261,6 +261,10 @@ void TestHttpResponseReader::compressedBodies_data()
                           << State::Complete << text << QString();
     QTest::newRow("x-gzip beside identity") << QByteArray("Content-Encoding: identity, x-gzip\r\n")
                                             << gzipOf(text) << State::Complete << text << QString();
+    QTest::newRow("none, which some servers send for a plain body")
+        << QByteArray("Content-Encoding: none\r\n") << text << State::Complete << text << QString();
+    QTest::newRow("gzip beside none") << QByteArray("Content-Encoding: None, gzip\r\n")
+                                      << gzipOf(text) << State::Complete << text << QString();
     QTest::newRow("deflate in its zlib wrapper")
         << QByteArray("Content-Encoding: deflate\r\n") << qCompress(text).mid(4) << State::Complete
         << text << QString();

@@ -241,7 +241,9 @@ bool HttpResponseReader::chooseDecoder()
     const QList<QByteArray> codings = listMembers(header("Content-Encoding"));
     QList<QByteArray> contentCodings;
     for (const QByteArray &coding : codings) {
-        if (coding != "identity")
+        // "none" is no coding of HTTP's, but some servers send it for a plain body, and curl
+        // reads it as one.
+        if (coding != "identity" && coding != "none")
             contentCodings.append(coding);
     }
     if (contentCodings.size() > 1) {
