@@ -42,6 +42,8 @@ class TestRetrieval final : public QObject
 private slots:
     void deliversThePictureViewItStored();
     void pageNotOkAfterASuccessResolvesThePreviousPicture();
+    void pageNotOkAfterACityChangeFails_data();
+    void pageNotOkAfterACityChangeFails();
     void firstPageNotOkFails_data();
     void firstPageNotOkFails();
     void pictureFailingKeepsTheLoadStamp();
@@ -89,10 +91,62 @@ void TestRetrieval::pageNotOkAfterASuccessResolvesThePreviousPicture()
     QCOMPARE(result->picture, before);
     QCOMPARE(r.forecastPicture(), before);
     QCOMPARE(r.lastLoadMs(), loadedAt);
+    // Shown again, and known for what it is: not the refresh that was asked for.
+    QCOMPARE(result->refreshFailure->status, 500);
+    QVERIFY(result->failedAtMs > loadedAt);
+    QCOMPARE(result->picture->origin().loadedMs, loadedAt);
     // The cache held it: the width line comes at once, with no download.
     QCOMPARE(log.messages().mid(1),
              (QStringList{"-> getPage(forecast):  ", "-> Forecast width:  540"}));
     QCOMPARE(r.fake.requestCount(Resource::Picture), pictures);
+}
+
+void TestRetrieval::pageNotOkAfterACityChangeFails_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("gridRow");
+    QTest::addColumn<QString>("gridCol");
+
+    QTest::newRow("404 for another row and column") << 404 << "351"
+                                                    << "355";
+    QTest::newRow("500 for another row") << 500 << "351"
+                                         << "241";
+    QTest::newRow("503 for another column") << 503 << "339"
+                                            << "355";
+}
+
+// The forecast at hand is another place's: shown again it would stand under the new name.
+void TestRetrieval::pageNotOkAfterACityChangeFails()
+{
+    QFETCH(int, code);
+    QFETCH(QString, gridRow);
+    QFETCH(QString, gridCol);
+
+    LocalRetrievals r;
+    QVERIFY(Retrievals::finished(r.start()));
+    const NetworkPictureRef before = r.forecastPicture();
+    QCOMPARE(before->origin().cityName, QStringLiteral("Калининград"));
+    const int pictures = r.fake.requestCount(Resource::Picture);
+
+    r.state.setLocation(
+        Location{.cityName = QStringLiteral("Минск"), .gridRow = gridRow, .gridCol = gridCol});
+    r.fake.setFault(Resource::Page, status(code));
+    DebugCapture log;
+    const auto result = Retrievals::finished(r.start());
+    QVERIFY(result);
+    QVERIFY(result->failed());
+    QCOMPARE(result->reason.kind, FailureReason::Kind::ServerError);
+    QCOMPARE(result->reason.status, code);
+    QVERIFY(result->failedAtMs > 0);
+    QCOMPARE(r.forecastPicture(), before);
+    QCOMPARE(log.messages().mid(1), QStringList{"-> getPage(forecast):  "});
+    QCOMPARE(r.fake.requestCount(Resource::Picture), pictures);
+
+    // Back at the first place, its forecast serves again.
+    r.state.setLocation(Location{});
+    const auto again = Retrievals::finished(r.start());
+    QVERIFY(again);
+    QCOMPARE(again->picture, before);
 }
 
 void TestRetrieval::firstPageNotOkFails_data()
