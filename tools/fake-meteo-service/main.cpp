@@ -148,7 +148,8 @@ int main(int argc, char *argv[])
     parser.addOption(tls);
     const QCommandLineOption commands(
         "commands", "Read commands from standard input, one a line: \"healthy\" ends every fault "
-                    "and answers \"HEALTHY\" once it has.");
+                    "and answers \"HEALTHY\" once it has; \"status page=404\" answers a "
+                    "resource with that status from then on and answers \"STATUS 404\".");
     parser.addOption(commands);
     const QCommandLineOption proxyPort(
         "proxy-port",
@@ -341,16 +342,36 @@ int main(int argc, char *argv[])
             char line[256];
             while (std::fgets(line, sizeof line, stdin)) {
                 const QByteArray command = QByteArray(line).trimmed();
-                if (command != "healthy") {
+                if (command == "healthy") {
+                    QMetaObject::invokeMethod(
+                        &service,
+                        [&service] {
+                            service.clearFaults();
+                            std::printf("HEALTHY\n");
+                            std::fflush(stdout);
+                        },
+                        Qt::QueuedConnection);
+                    continue;
+                }
+                // "status page=404": the resource answers with that status from now on.
+                static const QRegularExpression statusCommand(
+                    QStringLiteral("^status (page|picture|config)=([0-9]{3})$"));
+                const QRegularExpressionMatch match =
+                    statusCommand.match(QString::fromLatin1(command));
+                if (!match.hasMatch()) {
                     std::fprintf(stderr, "fake-meteo-service: unknown command: %s\n",
                                  command.constData());
                     continue;
                 }
+                const Resource resource = *resourceNamed(match.captured(1));
+                const int code = match.captured(2).toInt();
                 QMetaObject::invokeMethod(
                     &service,
-                    [&service] {
-                        service.clearFaults();
-                        std::printf("HEALTHY\n");
+                    [&service, resource, code] {
+                        FakeMeteoService::Fault fault;
+                        fault.status = code;
+                        service.setFault(resource, fault);
+                        std::printf("STATUS %d\n", code);
                         std::fflush(stdout);
                     },
                     Qt::QueuedConnection);
