@@ -1,10 +1,14 @@
 // What assistive technology and the keyboard find in the program: every control named, the
-// picture's keys, the Tab order, Esc in every dialog, colour contrast and the error mark's text.
+// picture's keys, the Tab order, Esc in every dialog, colour contrast, the error mark's text, the
+// focus shown, and what the tooltips and the announcements say of the forecast shown.
 #include "core/catalogue/catalogue.h"
 #include "core/zoom/zoomcontroller.h"
 #include "deeppng.h"
 #include "homefixture.h"
+#include "testsupport.h"
 #include "ui/common/accessibleroles.h"
+#include "ui/common/announcer.h"
+#include "ui/common/focusring.h"
 #include "ui/common/theme.h"
 #include "ui/dialogs/mainmenu.h"
 #include "ui/dialogs/menulabel.h"
@@ -16,8 +20,10 @@
 #include <QAccessibleInterface>
 #include <QDateTime>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -68,15 +74,62 @@ QWidget *focused(const HomeFixture &home)
     return home.window.focusWidget();
 }
 
-// What the error mark says for a failure of the given reason; none: it names no reason.
-QString explanationOf(const QString &why)
+// What the error mark says for a failure of the given reason, at a time of day; none: it names no
+// reason.
+QRegularExpression explanationOf(const QString &why)
 {
-    return why.isEmpty()
-               ? QStringLiteral(
-                     "Не удалось загрузить прогноз. Нажмите F5, чтобы попробовать снова.")
-               : QStringLiteral("Не удалось загрузить прогноз: %1. Нажмите F5, чтобы попробовать "
-                                "снова.")
-                     .arg(why);
+    const QString reason = why.isEmpty() ? QString() : QStringLiteral(": ") + why;
+    return QRegularExpression(
+        QStringLiteral("^Не удалось загрузить прогноз в [0-2][0-9]:[0-5][0-9]%1\\. Нажмите F5, "
+                       "чтобы попробовать снова\\.$")
+            .arg(QRegularExpression::escape(reason)));
+}
+
+bool matches(const QRegularExpression &expected, const QString &text)
+{
+    return expected.match(text).hasMatch();
+}
+
+QString localTime(qint64 msSinceEpoch)
+{
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch)
+        .toLocalTime()
+        .toString(QStringLiteral("HH:mm"));
+}
+
+// The two cities of the list, in its order.
+void giveCatalogue(HomeFixture &home)
+{
+    home.state.citiesData = decodeCatalogue(QByteArray(R"({"cities": [
+        {"name": "Калининград", "row": "339", "col": "241"},
+        {"name": "Минск", "row": "351", "col": "355"}]})"))
+                                .document;
+}
+
+// Chooses the list's second city with the keys a user presses.
+void chooseMinsk(HomeFixture &home)
+{
+    for (const Qt::Key key : {Qt::Key_F10, Qt::Key_Return})
+        QTest::keyClick(focused(home), key);
+    QTRY_VERIFY(home.frame()->dialog());
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Return})
+        QTest::keyClick(focused(home), key);
+}
+
+// What the forecast area last told a screen reader, or nothing while it says nothing.
+QString announced(const HomeFixture &home)
+{
+    const auto *announcer = home.view()->findChild<Announcer *>();
+    return announcer && announcer->isVisible() ? announcer->accessibleName() : QString();
+}
+
+const FocusRing *pictureRing(const HomeFixture &home)
+{
+    for (const FocusRing *ring : home.view()->findChildren<FocusRing *>()) {
+        if (ring->geometry() == home.view()->rect())
+            return ring;
+    }
+    return nullptr;
 }
 
 // How a retrieval of errorMarkSaysWhy fails.
@@ -116,6 +169,9 @@ private slots:
     void errorMarkSaysWhy();
     void forecastAgeIsInTheTooltips_data();
     void forecastAgeIsInTheTooltips();
+    void tooltipsDescribeWhatShows();
+    void errorMarkTakesTheKeyboardAndShowsIt();
+    void failuresAndNewForecastsAreAnnounced();
 };
 
 void TestAccessibility::everyControlIsNamed_data()
@@ -361,15 +417,19 @@ void TestAccessibility::errorMarkExplainsItself()
     QVERIFY(home.settleShowing(ForecastView::Shown::ErrorMark));
 
     // The first page answered 500: there is no earlier forecast to show instead.
-    const QString explanation = explanationOf(QStringLiteral("сервер ответил кодом 500"));
+    const QRegularExpression explanation =
+        explanationOf(QStringLiteral("сервер ответил кодом 500"));
     QAccessibleInterface *mark =
         find(walk(&home.window), QAccessible::Graphic, QStringLiteral("Ошибка"));
     QVERIFY(mark);
-    QCOMPARE(mark->text(QAccessible::Description), explanation);
+    QVERIFY2(matches(explanation, mark->text(QAccessible::Description)),
+             qPrintable(mark->text(QAccessible::Description)));
+    // A keyboard reaches it.
+    QVERIFY(mark->state().focusable);
     // The pointer over the mark finds it, and its tooltip.
     auto *widget = qobject_cast<QWidget *>(mark->object());
     QVERIFY(widget);
-    QCOMPARE(widget->toolTip(), explanation);
+    QCOMPARE(widget->toolTip(), mark->text(QAccessible::Description));
     const QPoint centre = widget->mapTo(&home.window, widget->rect().center());
     QCOMPARE(home.window.childAt(centre), widget);
 }
@@ -448,8 +508,8 @@ void TestAccessibility::errorMarkSaysWhy()
 
     const auto *mark = home.view()->findChild<ErrorMark *>();
     QVERIFY(mark);
-    QCOMPARE(mark->toolTip(), explanationOf(why));
-    QCOMPARE(mark->accessibleDescription(), explanationOf(why));
+    QVERIFY2(matches(explanationOf(why), mark->toolTip()), qPrintable(mark->toolTip()));
+    QCOMPARE(mark->accessibleDescription(), mark->toolTip());
 }
 
 void TestAccessibility::forecastAgeIsInTheTooltips_data()
@@ -513,15 +573,132 @@ void TestAccessibility::forecastAgeIsInTheTooltips()
     QTRY_VERIFY(home.home().lastLoadMs > firstLoad && !home.view()->isPending());
     QTRY_VERIFY2(says(age(run)), qPrintable(header->toolTip()));
 
-    // A refresh that fails, an hour later, leaves the age of the forecast that was there.
-    const QString before = header->toolTip();
+    // A refresh whose picture fails, an hour later, claims no forecast: it says when it failed.
     home.nowMicros += Q_INT64_C(3600000000);
     FakeMeteoService::Fault broken;
     broken.status = 500;
     home.fake.setFault(FakeMeteoService::Resource::Picture, broken);
     HomeFixture::pressKey(Qt::Key_F5);
     QTRY_COMPARE(home.view()->shown(), ForecastView::Shown::ErrorMark);
-    QCOMPARE(header->toolTip(), before);
+    QVERIFY2(matches(explanationOf(QStringLiteral("сервер ответил кодом 500")), header->toolTip()),
+             qPrintable(header->toolTip()));
+    QCOMPARE(home.view()->toolTip(), header->toolTip());
+}
+
+void TestAccessibility::tooltipsDescribeWhatShows()
+{
+    HomeFixture home;
+    giveCatalogue(home);
+    QVERIFY(home.settleShowing(ForecastView::Shown::Picture));
+    const QLabel *header = home.home().header();
+    const qint64 loadedAt = home.home().lastLoadMs;
+    const QString age =
+        QStringLiteral("Прогноз модели от 16.12.2026, 06 UTC · загружен в ") + localTime(loadedAt);
+    QTRY_COMPARE(header->toolTip(), age);
+
+    // A refresh of the same place answered 503 shows the forecast that was there, and says so.
+    home.fake.setFault(FakeMeteoService::Resource::Page, status(503));
+    const int builds = home.home().buildCount();
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_VERIFY(home.home().buildCount() > builds && !home.view()->isPending() &&
+                home.view()->hasShownPicture());
+    const QRegularExpression notRefreshed(
+        QStringLiteral("^Прогноз не обновлён в [0-2][0-9]:[0-5][0-9]: сервер ответил кодом 503\\. "
+                       "Показан прежний прогноз модели от 16\\.12\\.2026, 06 UTC, загруженный в "
+                       "%1\\.$")
+            .arg(localTime(loadedAt)));
+    QVERIFY2(matches(notRefreshed, header->toolTip()), qPrintable(header->toolTip()));
+    QCOMPARE(home.view()->toolTip(), header->toolTip());
+    QVERIFY(home.view()->accessibleDescription().endsWith(header->toolTip()));
+
+    // Another city: nothing is said of its forecast while it loads, then its own age.
+    home.fake.setFault(FakeMeteoService::Resource::Page, held());
+    chooseMinsk(home);
+    QTRY_VERIFY(header->text().endsWith(QStringLiteral("г. Минск")));
+    QTRY_VERIFY(home.view()->isPending());
+    QVERIFY2(header->toolTip().isEmpty(), qPrintable(header->toolTip()));
+    QVERIFY(home.view()->toolTip().isEmpty());
+    home.fake.clearFaults();
+    home.fake.releaseHeld(FakeMeteoService::Resource::Page);
+    QTRY_VERIFY(home.view()->hasShownPicture());
+    QCOMPARE(home.view()->shownOrigin().cityName, QStringLiteral("Минск"));
+    QVERIFY(home.home().lastLoadMs > loadedAt);
+    QTRY_COMPARE(header->toolTip(),
+                 QStringLiteral("Прогноз модели от 16.12.2026, 06 UTC · загружен в ") +
+                     localTime(home.home().lastLoadMs));
+}
+
+void TestAccessibility::errorMarkTakesTheKeyboardAndShowsIt()
+{
+    HomeFixture home;
+    QVERIFY(home.settleShowing(ForecastView::Shown::Picture));
+    QCOMPARE(focused(home), home.view());
+    // The program's own choice of focus shows no ring.
+    QVERIFY(pictureRing(home));
+    QVERIFY(!pictureRing(home)->isVisible());
+
+    // The keyboard was on the picture: it goes to the mark that takes its place.
+    home.fake.setFault(FakeMeteoService::Resource::Picture, status(500));
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_COMPARE(home.view()->shown(), ForecastView::Shown::ErrorMark);
+    ErrorMark *mark = home.view()->errorIndicator();
+    QCOMPARE(focused(home), mark);
+
+    // Tab to the menu button and back: one stop for the forecast area, the mark, with its ring
+    // and its tooltip.
+    QTest::keyClick(focused(home), Qt::Key_Tab);
+    QCOMPARE(focused(home), home.home().menuButton());
+    QVERIFY(!QToolTip::isVisible());
+    // Through the window, as the keyboard sends it: the key's release reaches the mark.
+    QTest::keyClick(home.window.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focused(home), mark);
+    const FocusRing *ring = nullptr;
+    for (const FocusRing *each : home.view()->findChildren<FocusRing *>()) {
+        if (each->geometry().contains(mark->geometry()) && each->geometry() != home.view()->rect())
+            ring = each;
+    }
+    QVERIFY(ring);
+    QVERIFY(ring->isVisible());
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), mark->toolTip());
+
+    // The picture that comes back has the keyboard, not the button next in the Tab chain, and
+    // shows it, the keyboard having moved last.
+    home.fake.clearFaults();
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_VERIFY(home.view()->hasShownPicture());
+    QCOMPARE(focused(home), home.view());
+    QVERIFY(!mark->isVisible());
+    QVERIFY(pictureRing(home)->isVisible());
+    const QImage shown = home.view()->grab().toImage();
+    QCOMPARE(shown.pixelColor(1, shown.height() / 2), QColor::fromRgba(theme::focusRing));
+    // The ring goes with the keyboard.
+    QTest::keyClick(home.window.windowHandle(), Qt::Key_Tab);
+    QCOMPARE(focused(home), home.home().menuButton());
+    QVERIFY(!pictureRing(home)->isVisible());
+}
+
+void TestAccessibility::failuresAndNewForecastsAreAnnounced()
+{
+    HomeFixture home;
+    QVERIFY(home.settleShowing(ForecastView::Shown::Picture));
+    // The first forecast of a window is no news.
+    QVERIFY(announced(home).isEmpty());
+
+    home.fake.setFault(FakeMeteoService::Resource::Picture, status(500));
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_COMPARE(home.view()->shown(), ForecastView::Shown::ErrorMark);
+    QTRY_VERIFY(!announced(home).isEmpty());
+    QCOMPARE(announced(home), home.view()->errorIndicator()->toolTip());
+    QAccessibleInterface *notification =
+        QAccessible::queryAccessibleInterface(home.view()->findChild<Announcer *>());
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QCOMPARE(notification->text(QAccessible::Name), announced(home));
+
+    home.fake.clearFaults();
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_VERIFY(home.view()->hasShownPicture());
+    QTRY_COMPARE(announced(home), QStringLiteral("Прогноз обновлён. ") + home.view()->toolTip());
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -90,6 +91,7 @@ private slots:
     void copyAndSaveWaitForAPicture_data();
     void copyAndSaveWaitForAPicture();
     void saveOffersTheCityAndDateInThePicturesFolder();
+    void saveNamesTheForecastShownNotTheLastAnnounced();
     void saveWritesThePngWhereTheUserSays_data();
     void saveWritesThePngWhereTheUserSays();
     void rightPressIsNoInteraction();
@@ -177,6 +179,35 @@ void TestForecastCommands::saveOffersTheCityAndDateInThePicturesFolder()
                                        QStringLiteral(".png"))});
     // The page waits under it, and the program goes on: it was opened, not run.
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    dialog->reject();
+}
+
+// A retrieval overtaken by a newer one still records the run its late page announces; the name
+// offered is the run of the forecast that shows.
+void TestForecastCommands::saveNamesTheForecastShownNotTheLastAnnounced()
+{
+    HomeFixture home;
+    QVERIFY(home.settleShowing(Shown::Picture));
+    home.fake.pushFault(Resource::Page, held());
+    int builds = home.home().buildCount();
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_VERIFY(home.home().buildCount() > builds && home.view()->isPending());
+
+    home.fake.setStamp(QStringLiteral("2026121612"));
+    builds = home.home().buildCount();
+    HomeFixture::pressKey(Qt::Key_F5);
+    QTRY_VERIFY(home.home().buildCount() > builds && !home.view()->isPending() &&
+                home.view()->hasShownPicture());
+    QCOMPARE(home.view()->shownOrigin().forecastDate, QStringLiteral("2026121612"));
+    home.fake.setStamp(QStringLiteral("2026121700"));
+    home.fake.releaseHeld(Resource::Page);
+    QTRY_COMPARE(home.state.forecastAddress().forecastDate, QStringLiteral("2026121700"));
+
+    HomeFixture::pressKey(QKeySequence(QKeySequence::Save)[0]);
+    QFileDialog *dialog = saveDialog(home);
+    QVERIFY(dialog);
+    QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+             QStringLiteral("Калининград 2026121612.png"));
     dialog->reject();
 }
 

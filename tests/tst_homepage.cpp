@@ -1,6 +1,7 @@
 // The home page against the fake service: spinner, picture or error mark for every answer,
 // overlapping retrievals, rebuilds, refresh on return, pointer gestures and the legend pane.
 #include "core/base/assetkeys.h"
+#include "core/catalogue/catalogue.h"
 #include "core/forecast/imagecache.h"
 #include "core/forecast/maskpicture.h"
 #include "core/net/httpclient.h"
@@ -12,10 +13,12 @@
 #include "ui/common/firstframehold.h"
 #include "ui/forecast/forecastview.h"
 #include "ui/page/homepage.h"
+#include "ui/page/windowactions.h"
 #include "ui/picture/blended.h"
 #include "ui/picture/pictureview.h"
 #include "ui/zoom/zoomview.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -61,6 +64,8 @@ private slots:
     void startShowsSpinnerThenPictureWithItsMask();
     void windowStaysHiddenUntilTheFirstShowing();
     void pageFailingAfterASuccessShowsThePreviousPicture();
+    void cityChosenWhileThePageFailsShowsTheErrorMark_data();
+    void cityChosenWhileThePageFailsShowsTheErrorMark();
     void everyPageStatusIsAnAnswer_data();
     void everyPageStatusIsAnAnswer();
     void refusedConnectionShowsTheErrorMark();
@@ -176,6 +181,59 @@ void TestHomePage::pageFailingAfterASuccessShowsThePreviousPicture()
     QCOMPARE(picture->networkPicture(), before);
     // The cache still held it: no new download.
     QCOMPARE(home.fake.requestCount(Resource::Picture), picturesBefore);
+}
+
+void TestHomePage::cityChosenWhileThePageFailsShowsTheErrorMark_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("404") << 404;
+    QTest::newRow("500") << 500;
+    QTest::newRow("503") << 503;
+}
+
+// The forecast at hand is the last city's: under the new city's name it would be a lie.
+void TestHomePage::cityChosenWhileThePageFailsShowsTheErrorMark()
+{
+    QFETCH(int, code);
+
+    Home home;
+    home.state.citiesData = decodeCatalogue(QByteArray(R"({"cities": [
+        {"name": "Калининград", "row": "339", "col": "241"},
+        {"name": "Минск", "row": "351", "col": "355"}]})"))
+                                .document;
+    QVERIFY(home.settle());
+    QTRY_VERIFY(pictureShown(home));
+    const int pictures = home.fake.requestCount(Resource::Picture);
+    // Whatever shows from the choice on is the chosen city's.
+    QStringList wrongPlaces;
+    connect(home.view(), &ForecastView::shownPictureChanged, this, [&home, &wrongPlaces] {
+        const ForecastOrigin shown = home.view()->shownOrigin();
+        if (home.view()->shown() == Shown::Picture &&
+            shown.cityName != home.state.location().cityName)
+            wrongPlaces.append(shown.cityName + QStringLiteral(" as ") +
+                               home.state.location().cityName);
+    });
+
+    home.fake.setFault(Resource::Page, status(code));
+    // The list's second city, with the keys a user presses.
+    for (const Qt::Key key : {Qt::Key_F10, Qt::Key_Return})
+        Home::pressKey(key);
+    QTRY_VERIFY(home.frame()->dialog());
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Return})
+        Home::pressKey(key);
+    QTRY_COMPARE(home.view()->shown(), Shown::ErrorMark);
+    QCOMPARE(home.home().header()->text(),
+             QStringLiteral("Прогноз погоды на 48 часов для г. Минск"));
+    QVERIFY2(wrongPlaces.isEmpty(), qPrintable(wrongPlaces.join(u',')));
+    QVERIFY2(home.home().header()->toolTip().contains(
+                 QStringLiteral("сервер ответил кодом %1").arg(code)),
+             qPrintable(home.home().header()->toolTip()));
+    // Nothing to copy or save, and no picture fetched for the other place.
+    QVERIFY(!home.home().windowActions()->copyAction()->isEnabled());
+    QVERIFY(!home.home().windowActions()->saveAction()->isEnabled());
+    QCOMPARE(home.fake.requestCount(Resource::Picture), pictures);
+    // The page state still holds the last forecast loaded, for a return to its city.
+    QCOMPARE(home.home().forecastPicture->origin().cityName, QStringLiteral("Калининград"));
 }
 
 namespace {

@@ -6,8 +6,11 @@
 #include "homefixture.h"
 #include "testsupport.h"
 #include "ui/forecast/forecastview.h"
+#include "ui/page/windowactions.h"
 #include "ui/zoom/zoomview.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -58,6 +61,8 @@ private slots:
     void menuButtonKeepsItsOwnKeys_data();
     void menuButtonKeepsItsOwnKeys();
     void pictureKeysDoNothingWithoutAPicture();
+    void menuKeysAsThePlatformSendsThem_data();
+    void menuKeysAsThePlatformSendsThem();
 };
 
 void TestKeys::commandKeysRunTheirCommand_data()
@@ -308,6 +313,62 @@ void TestKeys::pictureKeysDoNothingWithoutAPicture()
     HomeFixture::pressKey(Qt::Key_F5);
     QTRY_VERIFY(home.view()->hasShownPicture());
     QCOMPARE(home.view()->zoomView()->controller()->scale(), 1.0);
+}
+
+void TestKeys::menuKeysAsThePlatformSendsThem_data()
+{
+    // Where the keyboard is (Tabs from the picture), the key, and what opens: a dialog of the
+    // window, or the picture's right-click menu.
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("pictureMenu");
+
+    const QKeyCombination menuKey(Qt::Key_Menu);
+    const QKeyCombination shiftF10(Qt::ShiftModifier, Qt::Key_F10);
+    QTest::newRow("the Menu key on the picture opens the main menu")
+        << 0 << menuKey << "MainMenu" << false;
+    QTest::newRow("the Menu key on the menu button opens the main menu")
+        << 1 << menuKey << "MainMenu" << false;
+    QTest::newRow("Shift+F10 on the picture opens its right-click menu")
+        << 0 << shiftF10 << QString() << true;
+    QTest::newRow("Shift+F10 on the menu button opens the picture's right-click menu")
+        << 1 << shiftF10 << QString() << true;
+}
+
+// X11 sends the Menu key, and Windows both keys, with a context menu asked for by the keyboard,
+// which reaches the widget that has the keyboard before the key does.
+void TestKeys::menuKeysAsThePlatformSendsThem()
+{
+    QFETCH(int, tabs);
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, dialog);
+    QFETCH(bool, pictureMenu);
+
+    HomeFixture home;
+    QVERIFY(showsPicture(home));
+    for (int i = 0; i < tabs; ++i)
+        HomeFixture::pressKey(Qt::Key_Tab);
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY(target);
+    QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, target->rect().center(),
+                                   target->mapToGlobal(target->rect().center()),
+                                   key.keyboardModifiers());
+    QApplication::sendEvent(target, &fromKeyboard);
+    HomeFixture::pressKey(key);
+
+    QTRY_COMPARE(dialogClass(home), dialog);
+    QMenu *menu = home.home().windowActions()->forecastMenu();
+    QTRY_COMPARE(menu->isVisible(), pictureMenu);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialogClass(home), dialog);
+    QCOMPARE(menu->isVisible(), pictureMenu);
+    if (pictureMenu) {
+        // In the middle of the forecast, where the keyboard's place on the page is.
+        const QRect forecast(home.view()->mapToGlobal(QPoint()), home.view()->size());
+        QVERIFY(forecast.contains(menu->geometry().topLeft()));
+        menu->close();
+    }
 }
 
 QTEST_MAIN(TestKeys)

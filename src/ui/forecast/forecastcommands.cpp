@@ -1,7 +1,6 @@
 // Copying and saving the forecast shown.
 #include "ui/forecast/forecastcommands.h"
 
-#include "core/state/appstate.h"
 #include "core/store/forecastfile.h"
 #include "ui/forecast/forecastview.h"
 #include "ui/forecast/savepicturedialog.h"
@@ -12,10 +11,9 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
-ForecastCommands::ForecastCommands(QWidget &page, const AppState &state)
+ForecastCommands::ForecastCommands(QWidget &page)
     : QObject(&page)
     , page(page)
-    , appState(state)
 {}
 
 ForecastCommands::~ForecastCommands() = default;
@@ -28,8 +26,7 @@ void ForecastCommands::follow(ForecastView *forecastView)
     if (view) {
         connect(view, &ForecastView::shownPictureChanged, this,
                 &ForecastCommands::announceShownPicture);
-        connect(view, &ForecastView::customContextMenuRequested, this,
-                &ForecastCommands::requestMenu);
+        connect(view, &ForecastView::contextMenuWanted, this, &ForecastCommands::requestMenu);
     }
     announceShownPicture();
 }
@@ -74,8 +71,9 @@ void ForecastCommands::saveForecast()
     const QImage picture = view->shownPicture();
     if (picture.isNull())
         return;
-    const QString name =
-        forecastFileName(appState.location().cityName, appState.forecastAddress().forecastDate);
+    // Named after the forecast shown, which need not be the current place's or the last run.
+    const ForecastOrigin origin = view->shownOrigin();
+    const QString name = forecastFileName(origin.cityName, origin.forecastDate);
     savePictureAs(page.window(), picture, QDir(saveFolder()).filePath(name),
                   [self = QPointer<ForecastCommands>(this)](const QString &path) {
                       if (!self)
@@ -89,4 +87,10 @@ void ForecastCommands::requestMenu(QPoint position)
 {
     if (view)
         emit menuRequested(view->mapToGlobal(position));
+}
+
+void ForecastCommands::requestMenuFromKeyboard()
+{
+    if (view)
+        requestMenu(view->rect().center());
 }

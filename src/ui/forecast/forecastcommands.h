@@ -4,7 +4,6 @@
 #include <QPoint>
 #include <QPointer>
 
-class AppState;
 class ForecastView;
 class QWidget;
 
@@ -18,7 +17,7 @@ class ForecastCommands final : public QObject
 
 public:
     // The save dialog opens over page's window.
-    ForecastCommands(QWidget &page, const AppState &state);
+    explicit ForecastCommands(QWidget &page);
     ~ForecastCommands() override;
 
     // The forecast view whose picture the commands take, and whose right click asks for the menu.
@@ -29,6 +28,8 @@ public:
     void copyForecast();
     // Opens the save dialog, and returns as soon as it is up.
     void saveForecast();
+    // Asks for the right-click menu in the middle of the forecast, for Shift+F10.
+    void requestMenuFromKeyboard();
 
     // Where the save dialog starts: the folder of the last save while it is there, else the
     // user's pictures folder, or the home folder without one.
@@ -41,7 +42,7 @@ signals:
     void pictureSaved(const QString &folder);
     // A picture began or ceased to show, or the view followed changed.
     void shownPictureChanged(bool shown);
-    // A right click on the forecast, at globalPosition on the screen.
+    // A right click on the forecast, or Shift+F10, at globalPosition on the screen.
     void menuRequested(QPoint globalPosition);
 
 private:
@@ -49,7 +50,6 @@ private:
     void announceShownPicture();
 
     QWidget &page;
-    const AppState &appState;
     QPointer<ForecastView> view;
     QString lastSaveFolder;
 };

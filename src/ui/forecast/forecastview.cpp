@@ -6,11 +6,15 @@
 #include "core/state/appstate.h"
 #include "core/zoom/zoomcontroller.h"
 #include "ui/common/accessibleroles.h"
+#include "ui/common/announcer.h"
+#include "ui/common/focusring.h"
+#include "ui/forecast/forecastage.h"
 #include "ui/forecast/indicators.h"
 #include "ui/picture/blended.h"
 #include "ui/picture/pictureview.h"
 #include "ui/zoom/zoomview.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -24,6 +28,9 @@ constexpr double swipeReloadSpeed = 1000.0;
 // stops at five times it.
 constexpr double minimumPictureScale = 0.8;
 constexpr double maximumPictureScale = 5.0;
+// The picture's focus ring follows its area's corners, nearly square; the error mark's is round.
+constexpr double pictureRingRadius = 2.0;
+constexpr double roundRingRadius = 1000.0;
 
 } // namespace
 
@@ -33,15 +40,18 @@ ForecastView::ForecastView(const AppState &state, ImageCache &cache, QWidget *pa
     , cache(cache)
     , spinner(new Spinner(this))
     , errorMark(new ErrorMark(this))
+    , pictureRing(new FocusRing(pictureRingRadius, this))
+    , errorRing(new FocusRing(roundRingRadius, this))
+    , announcer(new Announcer(this))
 {
     errorMark->hide();
+    errorMark->installEventFilter(this);
     // The keyboard's place on the page from the start: it zooms and pans whatever picture is
     // shown, while the views that show one come and go.
     setFocusPolicy(Qt::StrongFocus);
+    showToolTipOnKeyboardFocus(*this, ToolTipPlace::InsideTop);
     accessibleroles::setRole(this, QAccessible::Graphic);
     setAccessibleName(QStringLiteral("Метеограмма"));
-    // The page offers what can be done with the forecast where the right click was.
-    setContextMenuPolicy(Qt::CustomContextMenu);
     // A picture that came before the configuration shows as soon as the
     // configuration does.
     connect(&appState, &AppState::remoteConfigArrived, this, &ForecastView::redraw);
@@ -63,45 +73,103 @@ void ForecastView::follow(std::shared_ptr<Retrieval> retrieval,
 
 void ForecastView::finished(const RetrievalResult &result)
 {
+    const NetworkPictureRef before = record ? record->picture : nullptr;
+    const bool first = !record;
     pending = false;
-    if (result.failed()) {
-        picture.reset();
-        error = result.error;
-        errorMark->setReason(result.reason);
-    } else {
-        picture = result.picture;
-        pictureWidth = result.width;
-        error.reset();
-    }
+    record = result;
+    if (result.failed())
+        errorMark->setExplanation(failureText(result.reason, result.failedAtMs));
     redraw();
+    if (!first)
+        announce(result, before);
+}
+
+void ForecastView::announce(const RetrievalResult &result, const NetworkPictureRef &before)
+{
+    if (result.failed())
+        announcer->announce(failureText(result.reason, result.failedAtMs));
+    else if (result.refreshFailure)
+        announcer->announce(
+            notRefreshedText(*result.refreshFailure, result.failedAtMs, result.picture->origin()));
+    else if (result.picture != before)
+        announcer->announce(QStringLiteral("Прогноз обновлён. ") +
+                            forecastAgeText(result.picture->origin()));
 }
 
 void ForecastView::redraw()
 {
-    if (!pending && picture && appState.remoteConfig()) {
+    const bool delivered = record && !record->failed();
+    if (!pending && delivered && appState.remoteConfig()) {
         showPicture();
     } else {
         dropPicture();
-        current = error ? Shown::ErrorMark : Shown::Spinner;
+        current = record && record->failed() ? Shown::ErrorMark : Shown::Spinner;
         spinner->setVisible(current == Shown::Spinner);
-        errorMark->setVisible(current == Shown::ErrorMark);
     }
+    placeFocus();
     emit shownPictureChanged();
+    emit descriptionChanged();
+}
+
+void ForecastView::placeFocus()
+{
+    const bool markShown = current == Shown::ErrorMark;
+    const bool hadFocus = hasFocus() || errorMark->hasFocus();
+    // The keyboard moves before the mark hides, or Qt would hand it on along the Tab chain, and
+    // once the mark shows, for it can take no keyboard before.
+    if (markShown)
+        errorMark->show();
+    QWidget *holder = markShown ? static_cast<QWidget *>(errorMark) : this;
+    // The area leaves the Tab chain to the mark while it shows: the two would be one stop.
+    if (!markShown)
+        setFocusPolicy(Qt::StrongFocus);
+    if (hadFocus && !holder->hasFocus())
+        holder->setFocus(Qt::OtherFocusReason);
+    if (markShown)
+        setFocusPolicy(Qt::NoFocus);
+    else
+        errorMark->hide();
+    showFocusRing();
+}
+
+void ForecastView::showFocusRing()
+{
+    pictureRing->follow(this);
+    errorRing->follow(errorMark);
+}
+
+QString ForecastView::description() const
+{
+    switch (current) {
+    case Shown::Picture:
+        return record->refreshFailure
+                   ? notRefreshedText(*record->refreshFailure, record->failedAtMs, shownOrigin())
+                   : forecastAgeText(shownOrigin());
+    case Shown::ErrorMark:
+        return failureText(record->reason, record->failedAtMs);
+    case Shown::Spinner:
+        break;
+    }
+    return {};
+}
+
+ForecastOrigin ForecastView::shownOrigin() const
+{
+    return current == Shown::Picture ? record->picture->origin() : ForecastOrigin{};
 }
 
 void ForecastView::showPicture()
 {
-    const QString mask = maskForWidth(pictureWidth);
+    const QString mask = maskForWidth(record->width);
     debugPrintEx(QStringLiteral("-> Mask: ") + mask);
     spinner->hide();
-    errorMark->hide();
     pinchActive = false;
     if (current == Shown::Picture)
         return;
     current = Shown::Picture;
 
     auto *view = new PictureView;
-    view->setNetworkPicture(picture, cache);
+    view->setNetworkPicture(record->picture, cache);
     pictureView = view;
     connect(view, &PictureView::imageChanged, this, &ForecastView::shownPictureChanged);
     zoom = new ZoomView(this);
@@ -179,6 +247,37 @@ void ForecastView::interactionEnded(const ZoomInteractionEnd &end)
     pinchActive = false;
 }
 
+bool ForecastView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == errorMark &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        showFocusRing();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ForecastView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The Menu key and Shift+F10 come here too, as a context menu asked for by the keyboard:
+    // those are the window's keys, for the main menu and for this same menu.
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        event->ignore();
+        return;
+    }
+    emit contextMenuWanted(event->pos());
+}
+
+void ForecastView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    showFocusRing();
+}
+
+void ForecastView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    showFocusRing();
+}
+
 void ForecastView::keyPressEvent(QKeyEvent *event)
 {
     // A key that the zoomable view leaves comes back here on its way up to the page: it goes on
@@ -209,4 +308,10 @@ void ForecastView::layOut()
     errorMark->move(centre - QPoint(errorMark->width() / 2, errorMark->height() / 2));
     if (zoom)
         zoom->setGeometry(rect());
+    pictureRing->setGeometry(rect());
+    // Clear of the mark's disc, as a ring around it.
+    constexpr int ringGap = 4;
+    const QRect around = errorMark->geometry().adjusted(-ringGap, -ringGap, ringGap, ringGap);
+    errorRing->setGeometry(around);
+    showFocusRing();
 }

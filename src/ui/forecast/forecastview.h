@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 
+class Announcer;
 class AppState;
 class BlendModeWidget;
 class ErrorMark;
+class FocusRing;
 class ImageCache;
 class PictureView;
 class Spinner;
@@ -23,7 +25,9 @@ struct ZoomInteractionUpdate;
 // The forecast area: follows the retrieval of the latest rebuild and shows a
 // spinner while it runs, the error mark when it failed, and the picture with
 // its mask, zoomable, once it came. It holds the keyboard focus for the
-// picture: + - 0 and the arrow keys zoom and pan whichever picture it shows.
+// picture: + - 0 and the arrow keys zoom and pan whichever picture it shows;
+// while the error mark shows, the mark holds it. It says what it shows in
+// description(), and tells a screen reader of a failure and of a new forecast.
 class ForecastView final : public QWidget
 {
     Q_OBJECT
@@ -50,6 +54,14 @@ public:
     // The forecast as it shows: the service's picture with its mask drawn over it, at the
     // picture's own size in pixels, whatever the zoom; null while hasShownPicture() is false.
     QImage shownPicture() const;
+    // What the picture shown is of: its place, run and load time; empty while none shows.
+    ForecastOrigin shownOrigin() const;
+
+    // What the area says of what it shows, for its tooltip and the header's: the forecast's age,
+    // that a refresh failed and the earlier forecast shows, or when and why the last attempt
+    // failed; empty while the spinner shows.
+    QString description() const;
+    ErrorMark *errorIndicator() const { return errorMark; }
 
 signals:
     // A fast downward swipe over the picture.
@@ -57,13 +69,28 @@ signals:
     void doubleTapped();
     // hasShownPicture() may have changed.
     void shownPictureChanged();
+    // description() may have changed.
+    void descriptionChanged();
+    // A right click on the area, at position in its coordinates. The keyboard's menu keys are
+    // the window's commands, not the picture's.
+    void contextMenuWanted(QPoint position);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void finished(const RetrievalResult &result);
+    // What a finished retrieval tells a screen reader: a failure, or a forecast that replaced
+    // another.
+    void announce(const RetrievalResult &result, const NetworkPictureRef &before);
+    // The keyboard goes to the error mark while it shows, and back to the area after.
+    void placeFocus();
+    void showFocusRing();
     void redraw();
     void showPicture();
     void dropPicture();
@@ -81,13 +108,14 @@ private:
 
     // What the last finished retrieval left, and whether a newer one runs.
     bool pending = false;
-    NetworkPictureRef picture;
-    int pictureWidth = 0;
-    std::optional<QString> error;
+    std::optional<RetrievalResult> record;
 
     Shown current = Shown::Spinner;
     Spinner *spinner;
     ErrorMark *errorMark;
+    FocusRing *pictureRing;
+    FocusRing *errorRing;
+    Announcer *announcer;
     ZoomView *zoom = nullptr;
     BlendModeWidget *maskOverlay = nullptr;
     PictureView *pictureView = nullptr;

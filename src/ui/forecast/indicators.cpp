@@ -2,6 +2,7 @@
 #include "ui/forecast/indicators.h"
 
 #include "ui/common/accessibleroles.h"
+#include "ui/common/focusring.h"
 #include "ui/common/theme.h"
 
 #include <QPainter>
@@ -14,36 +15,6 @@ namespace {
 constexpr int indicatorSize = 60;
 // One cycle of the spinner, as long as a material spinner's.
 constexpr int spinnerCycleMs = 1333;
-
-// The reason in the words of someone who has to decide what to do: wait, check the network or
-// the proxy's settings, or tell the service. None for a reason the user cannot act on.
-struct ReasonWords
-{
-    FailureReason::Kind kind;
-    // A server's error puts its status in place of %1.
-    const char16_t *words;
-};
-
-constexpr ReasonWords reasonWords[] = {
-    {FailureReason::Kind::NoConnection, u"нет связи с сервером"},
-    {FailureReason::Kind::ServerError, u"сервер ответил кодом %1"},
-    {FailureReason::Kind::NoAnswerInTime, u"сервер не ответил вовремя"},
-    {FailureReason::Kind::ProxyRefused, u"прокси-сервер недоступен или не пропустил запрос"},
-    {FailureReason::Kind::ProxyCredentials, u"прокси-сервер требует имя пользователя и пароль"},
-    {FailureReason::Kind::NotPicture, u"сервер прислал не картинку"},
-    {FailureReason::Kind::TooLarge, u"ответ сервера слишком велик"},
-};
-
-QString reasonText(const FailureReason &reason)
-{
-    for (const ReasonWords &entry : reasonWords) {
-        if (entry.kind != reason.kind)
-            continue;
-        const QString words = QString::fromUtf16(entry.words);
-        return reason.kind == FailureReason::Kind::ServerError ? words.arg(reason.status) : words;
-    }
-    return {};
-}
 
 } // namespace
 
@@ -102,19 +73,16 @@ ErrorMark::ErrorMark(QWidget *parent)
     : QWidget(parent)
 {
     setFixedSize(indicatorSize, indicatorSize);
+    setFocusPolicy(Qt::StrongFocus);
+    showToolTipOnKeyboardFocus(*this, ToolTipPlace::Below);
     accessibleroles::setRole(this, QAccessible::Graphic);
     setAccessibleName(QStringLiteral("Ошибка"));
-    setReason({});
 }
 
-void ErrorMark::setReason(const FailureReason &reason)
+void ErrorMark::setExplanation(const QString &explanation)
 {
-    // The mark alone does not say what went wrong or what to do. The pointer has to reach the
-    // mark for its tooltip; the presses it does not use go on to the forecast area under it.
-    const QString why = reasonText(reason);
-    const QString explanation = QStringLiteral("Не удалось загрузить прогноз%1. Нажмите F5, чтобы "
-                                               "попробовать снова.")
-                                    .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+    // The mark alone does not say what went wrong or what to do. The presses it does not use go
+    // on to the forecast area under it.
     setToolTip(explanation);
     setAccessibleDescription(explanation);
 }

@@ -3,8 +3,6 @@
 // on the blue body.
 #pragma once
 
-#include "core/net/failurereason.h"
-
 #include <QWidget>
 
 class QVariantAnimation;
@@ -30,7 +28,9 @@ private:
 };
 
 // A red outlined circle with an exclamation mark on a white disc, 60 x 60; its tooltip and
-// accessible description say that the forecast could not be loaded, why, and that F5 tries again.
+// accessible description say that the forecast could not be loaded, when, why, and that F5 tries
+// again. It takes the keyboard focus, so that a keyboard or screen-reader user reaches what the
+// pointer's tooltip says: a key that gives it the focus shows the tooltip too.
 class ErrorMark final : public QWidget
 {
     Q_OBJECT
@@ -39,8 +39,8 @@ class ErrorMark final : public QWidget
 public:
     explicit ErrorMark(QWidget *parent = nullptr);
 
-    // The failure the mark stands for now.
-    void setReason(const FailureReason &reason);
+    // What the failure that the mark stands for now comes to, in words.
+    void setExplanation(const QString &explanation);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

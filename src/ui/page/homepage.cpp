@@ -18,7 +18,6 @@
 #include "ui/dialogs/gestureshelp.h"
 #include "ui/dialogs/legenddialog.h"
 #include "ui/dialogs/mainmenu.h"
-#include "ui/forecast/forecastage.h"
 #include "ui/forecast/forecastcommands.h"
 #include "ui/forecast/forecastview.h"
 #include "ui/page/pageframe.h"
@@ -168,7 +167,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , legend(new ZoomView(body))
     , forecastColumn(new QWidget(body))
     , headerLine(new QLabel(forecastColumn))
-    , commands(new ForecastCommands(page, appState))
+    , commands(new ForecastCommands(page))
 {
     layOutPage(dependencies.scaffoldKey);
     setUpBody();
@@ -343,7 +342,8 @@ ForecastView *MyHomePageState::forecast()
     if (!resultView || resultViewLandscape != isLandscape) {
         // The picture keeps the keyboard across the change, and has it from the first build.
         const QWidget *focus = page.window()->focusWidget();
-        const bool takeFocus = !resultView || !focus || focus == resultView;
+        const bool takeFocus =
+            !resultView || !focus || focus == resultView || resultView->isAncestorOf(focus);
         delete resultView;
         resultView = new ForecastView(appState, images, forecastColumn);
         QWidget::setTabOrder(resultView, frame->floatingButton());
@@ -352,34 +352,29 @@ ForecastView *MyHomePageState::forecast()
         static_cast<QVBoxLayout *>(forecastColumn->layout())->setStretchFactor(resultView, 1);
         connect(resultView, &ForecastView::reloadRequested, this, &MyHomePageState::reload);
         connect(resultView, &ForecastView::doubleTapped, this, &MyHomePageState::toggleLegend);
+        connect(resultView, &ForecastView::descriptionChanged, this,
+                &MyHomePageState::describeForecast);
         commands->follow(resultView);
         resultView->show();
         if (takeFocus)
             resultView->setFocus(Qt::OtherFocusReason);
     }
-    describeForecast();
     auto controller = std::make_shared<ZoomController>();
-    const std::shared_ptr<Retrieval> retrieval = getPage();
-    // A delivered forecast may be a newer run or a newer load; a failed one leaves the age of
-    // what was there before.
-    connect(retrieval.get(), &Retrieval::finished, this, [this](const RetrievalResult &result) {
-        if (!result.failed())
-            describeForecast();
-    });
-    resultView->follow(retrieval, std::move(controller));
+    resultView->follow(getPage(), std::move(controller));
     return resultView;
 }
 
 void MyHomePageState::describeForecast()
 {
     // Told on asking, not drawn: the header and the picture keep their room, and the age matters
-    // only to someone who wonders whether the forecast is fresh.
-    const QString age = forecastAgeText(appState.forecastAddress().forecastDate, lastLoadMs);
-    headerLine->setToolTip(age);
-    headerLine->setAccessibleDescription(age);
-    resultView->setToolTip(age);
+    // only to someone who wonders whether the forecast is fresh. It is the age of what shows,
+    // which after a city change or a failure is no longer the last load's.
+    const QString said = resultView->description();
+    headerLine->setToolTip(said);
+    headerLine->setAccessibleDescription(said);
+    resultView->setToolTip(said);
     resultView->setAccessibleDescription(
-        age.isEmpty() ? headerLine->text() : headerLine->text() + QStringLiteral(". ") + age);
+        said.isEmpty() ? headerLine->text() : headerLine->text() + QStringLiteral(". ") + said);
 }
 
 std::shared_ptr<Retrieval> MyHomePageState::getPage()

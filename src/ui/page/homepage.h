@@ -178,7 +178,8 @@ private:
 
     void build();
     ForecastView *forecast();
-    // The header's and the picture's tooltips and descriptions: the city, the run, the load time.
+    // The header's and the picture's tooltips and descriptions: the city, and what the forecast
+    // area says of what it shows.
     void describeForecast();
     std::shared_ptr<Retrieval> getPage();
     void initPackageInfo();

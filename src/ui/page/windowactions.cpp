@@ -22,6 +22,9 @@ WindowActions::WindowActions(QWidget &page, MyHomePageState &state, ForecastComm
     // Neither is a standard key of Qt's: F10 opens a window's menu, and the Menu key is for it.
     , openMenu(makeAction(QStringLiteral("Меню"),
                           {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}))
+    // What a right click offers, from the keyboard as desktop programs have it.
+    , openPictureMenu(makeAction(QStringLiteral("Меню прогноза"),
+                                 {QKeySequence(Qt::SHIFT | Qt::Key_F10)}))
     , selectCity(makeAction(QStringLiteral("Выбрать город")))
     , showLegend(makeAction(QStringLiteral("Показать легенду")))
     , gesturesHelp(makeAction(QStringLiteral("Справка по жестам"),
@@ -62,6 +65,8 @@ void WindowActions::connectToPage(MyHomePageState &state, ForecastCommands &comm
     }
     connect(&commands, &ForecastCommands::menuRequested, pictureMenu,
             [this](QPoint globalPosition) { pictureMenu->popup(globalPosition); });
+    connect(openPictureMenu, &QAction::triggered, &commands,
+            &ForecastCommands::requestMenuFromKeyboard);
 
     connect(reload, &QAction::triggered, &state, &MyHomePageState::reload);
     connect(openMenu, &QAction::triggered, &state, &MyHomePageState::openMenuFromKeyboard);

@@ -23,8 +23,9 @@ class QWidget;
 
 // The window's commands as actions of its page, with Qt's standard keys for them on the
 // platform and beside those the keys the program has always promised: F5 and Ctrl+R refresh, F1
-// opens the gestures help, F10 and the Menu key open the menu, Ctrl+Q and Ctrl+W close the
-// program. A command chosen in the main menu runs its action too.
+// opens the gestures help, F10 and the Menu key open the menu wherever the keyboard is on the page,
+// Shift+F10 the forecast's right-click menu, Ctrl+Q and Ctrl+W close the program. A command chosen
+// in the main menu runs its action too.
 //
 // The keys work wherever the keyboard is on the page. An open dialog keeps them to itself, all
 // but the closing keys, which close the program over any dialog.
@@ -44,6 +45,7 @@ public:
     QAction *saveAction() const { return save; }
     QAction *reloadAction() const { return reload; }
     QAction *menuAction() const { return openMenu; }
+    QAction *pictureMenuAction() const { return openPictureMenu; }
     QAction *gesturesHelpAction() const { return gesturesHelp; }
     QAction *quitAction() const { return quit; }
     QAction *closeAction() const { return closeWindow; }
@@ -72,6 +74,7 @@ private:
     QAction *save;
     QAction *reload;
     QAction *openMenu;
+    QAction *openPictureMenu;
     QAction *selectCity;
     QAction *showLegend;
     QAction *gesturesHelp;
