@@ -234,7 +234,8 @@ void TestWindowDialogs::keysChooseOrClose()
 void TestWindowDialogs::typingFindsACity_data()
 {
     // Typed a character at a time, "\b" for Backspace; the city the keyboard is then on, the
-    // first of the list when empty; whether the typed text shows that it matches nothing.
+    // first of the list when empty, and the one Enter saves once any miss is taken back; whether
+    // the typed text shows that it matches nothing.
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("city");
     QTest::addColumn<bool>("unmatched");
@@ -252,13 +253,15 @@ void TestWindowDialogs::typingFindsACity_data()
     QTest::newRow("an added town, told from its namesake by its region")
         << "Svetlogorsk ("
         << "Светлогорск (Гомельская обл.)" << false;
-    QTest::newRow("a letter that matches nothing leaves the keyboard on the last match")
+    QTest::newRow("a letter that matches nothing leaves the keyboard on the last match, and "
+                  "Enter does not take it")
         << "Minskq"
         << "Минск" << true;
     QTest::newRow("Backspace takes back the letter that matched nothing") << "Minskq\b"
                                                                           << "Минск" << false;
-    QTest::newRow("nothing matched at all: the keyboard stays on the first city") << "qq"
-                                                                                  << "" << true;
+    QTest::newRow("nothing matched at all: the keyboard stays on the first city, not taken")
+        << "qq"
+        << "" << true;
 }
 
 void TestWindowDialogs::typingFindsACity()
@@ -294,6 +297,16 @@ void TestWindowDialogs::typingFindsACity()
              QColor::fromRgb(unmatched ? theme::errorRed : theme::labelBlue).rgb());
 
     pressKey(Qt::Key_Return);
+    if (unmatched) {
+        // A typo takes no city: the list stays open with the miss showing, until Backspace takes
+        // the miss back.
+        QCOMPARE(program.frame()->dialog(), list);
+        QVERIFY(shown->isVisible());
+        while (list->typedMatchesNothing())
+            pressKey(Qt::Key_Backspace);
+        QCOMPARE(QApplication::focusWidget(), list->entryButton(index));
+        pressKey(Qt::Key_Return);
+    }
     QVERIFY(!program.frame()->dialog());
     QTRY_COMPARE(program.saves(), QStringList{saveLine(cities.at(index))});
     QCOMPARE(program.state.location().cityName, cities.at(index).name);

@@ -220,7 +220,10 @@ bool CitySelectionDialog::eventFilter(QObject *watched, QEvent *event)
         if (index >= 0 && moveByKey(key))
             return true;
         if (index >= 0 && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)) {
-            choose(index);
+            // The keyboard still stands where the last match left it, which is not what a typo
+            // meant: only a text that finds a city, or none, lets Enter choose.
+            if (!unmatched)
+                choose(index);
             return true;
         }
         if (!hasCommandModifier(key) && key.key() == Qt::Key_Backspace)
