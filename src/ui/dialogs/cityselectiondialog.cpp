@@ -122,10 +122,10 @@ bool hasCommandModifier(const QKeyEvent &event)
 } // namespace
 
 CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString &currentCity,
-                                         QWidget *parent)
+                                         const CityNames &otherNames, QWidget *parent)
     : QWidget(parent)
     , entries(std::move(cities))
-    , search(namesOf(entries))
+    , search(namesOf(entries), otherNames)
     , scroll(new QScrollArea(this))
     , column(new QWidget)
     , ok(new QPushButton(QStringLiteral("OK"), column))

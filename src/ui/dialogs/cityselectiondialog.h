@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/catalogue/catalogue.h"
+#include "core/catalogue/citynames.h"
 #include "core/catalogue/citysearch.h"
 
 #include <QList>
@@ -41,9 +42,10 @@ class CitySelectionDialog final : public QWidget
 
 public:
     // Writes the city list's diagnostic line for each entry, in the given
-    // order: the list is built here, once per opening.
+    // order: the list is built here, once per opening. Typing also finds a
+    // city by the other names of its town.
     CitySelectionDialog(QList<CityEntry> cities, const QString &currentCity,
-                        QWidget *parent = nullptr);
+                        const CityNames &otherNames = {}, QWidget *parent = nullptr);
     ~CitySelectionDialog() override;
 
     QSize sizeHint() const override;
