@@ -12,7 +12,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 
 fail() { echo "$*"; exit 1; }
 [ -x "$prefix/bin/meteogram" ] || fail "no bin/meteogram"
-for asset in cities.json images/app.png images/info.png images/leg_um_ru_cbase_256.png \
+for asset in cities.json city-names.json images/app.png images/info.png images/leg_um_ru_cbase_256.png \
     images/mgram_mask_540.png images/mgram_mask_630.png images/transp_mask.png; do
     [ -f "$prefix/share/meteogram/assets/$asset" ] || fail "no share/meteogram/assets/$asset"
 done

@@ -1,8 +1,13 @@
-// The files shipped beside the program: the catalogue and its cells, the pictures and their look,
-// a kept picture decoded at the size shown, and where the asset root is found.
+// The files shipped beside the program: the catalogue and its cells, the towns' other names, the
+// pictures and their look, a kept picture decoded at the size shown, and where the asset root is
+// found.
 #include "core/base/assetkeys.h"
 #include "core/base/assets.h"
 #include "core/base/pictureformat.h"
+#include "core/catalogue/catalogue.h"
+#include "core/catalogue/citynames.h"
+#include "core/catalogue/cityorder.h"
+#include "core/catalogue/citysearch.h"
 #include "core/forecast/sizedpicture.h"
 #include "testsupport.h"
 
@@ -32,6 +37,51 @@ QJsonArray readCities()
         .toArray();
 }
 
+std::optional<QByteArray> shippedBytes(const QString &key)
+{
+    QFile file(assetPath(key));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// The catalogue's names in the city list's order.
+QStringList listedNames()
+{
+    std::optional<CitiesData> catalogue =
+        decodeCatalogue(shippedBytes(assetkeys::catalogue)).document;
+    QStringList names;
+    for (const CityEntry &entry : citiesForSelection(catalogue))
+        names.append(entry.name);
+    return names;
+}
+
+CityNames shippedCityNames()
+{
+    return decodeCityNames(shippedBytes(assetkeys::cityNames)).names.value_or(CityNames());
+}
+
+// The name as typed on a keyboard without Polish or Belarusian letters.
+QString withoutMarks(const QString &name)
+{
+    QString plain;
+    for (const QChar c : name.normalized(QString::NormalizationForm_D)) {
+        if (!c.isMark())
+            plain += c;
+    }
+    return plain.replace(u'ł', u'l')
+        .replace(u'Ł', u'L')
+        .replace(QStringLiteral("ß"), QStringLiteral("ss"));
+}
+
+// The catalogue's Russian towns, those of the Kaliningrad region: the only ones that need no
+// Latin name of their own, their Russian name's transliteration being theirs.
+const QStringList russianTowns{
+    "Калининград",  "Советск",  "Черняховск",     "Балтийск",  "Гусев",     "Светлогорск",
+    "Зеленоградск", "Гурьевск", "Светлый",        "Неман",     "Правдинск", "Багратионовск",
+    "Полесск",      "Озёрск",   "Нестеров",       "Гвардейск", "Янтарный",  "Пионерский",
+    "Мамоново",     "Ладушкин", "Краснознаменск", "Славск",    "Приморск"};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Look)
@@ -44,6 +94,10 @@ private slots:
     void citiesAreACatalogue();
     void citiesKeepTheirCells_data();
     void citiesKeepTheirCells();
+    void cityNamesAreLatinNamesOfCatalogueTowns();
+    void cityNamesLeadEachToItsOwnTown();
+    void cityNamesHoldTheNamesPeopleType_data();
+    void cityNamesHoldTheNamesPeopleType();
     void pictures_data();
     void pictures();
     void pngHeaderGivesTheSize_data();
@@ -123,6 +177,102 @@ void TestAssets::citiesKeepTheirCells()
         return;
     }
     QFAIL(qPrintable(name + QStringLiteral(" is missing")));
+}
+
+void TestAssets::cityNamesAreLatinNamesOfCatalogueTowns()
+{
+    const CityNamesReading reading = decodeCityNames(shippedBytes(assetkeys::cityNames));
+    QVERIFY2(reading.names, qPrintable(assetPath(assetkeys::cityNames) + u' ' + reading.error));
+    QCOMPARE(reading.leftOut, 0);
+    const QStringList catalogue = listedNames();
+    QVERIFY(!catalogue.isEmpty());
+    for (const QString &russian : russianTowns)
+        QVERIFY2(catalogue.contains(russian), qPrintable(russian));
+
+    for (auto town = reading.names->cbegin(); town != reading.names->cend(); ++town) {
+        // A name the catalogue lacks, such as one spelt with е for its ё, would find nothing.
+        QVERIFY2(catalogue.contains(town.key()), qPrintable(town.key()));
+        for (const QString &name : town.value()) {
+            QVERIFY2(!name.isEmpty() && name == name.trimmed(), qPrintable(town.key()));
+            for (const QChar c : name) {
+                QVERIFY2(c.script() == QChar::Script_Latin || c == u' ' || c == u'-',
+                         qPrintable(name));
+            }
+        }
+    }
+    // Every Polish and Belarusian town has its local Latin name.
+    for (const QString &town : catalogue) {
+        if (!russianTowns.contains(town))
+            QVERIFY2(!reading.names->value(town).isEmpty(), qPrintable(town));
+    }
+}
+
+void TestAssets::cityNamesLeadEachToItsOwnTown()
+{
+    const QStringList catalogue = listedNames();
+    const CityNames names = shippedCityNames();
+    QVERIFY(!names.isEmpty());
+    const CitySearch search(catalogue, names);
+    QHash<QString, QString> townOf;
+    for (auto town = names.cbegin(); town != names.cend(); ++town) {
+        for (const QString &name : town.value()) {
+            // Typed whole, as written and as typed without the marks.
+            for (const QString &typed : {name, withoutMarks(name)}) {
+                const qsizetype found = search.find(typed);
+                QVERIFY2(found >= 0 && catalogue.at(found) == town.key(),
+                         qPrintable(typed + QStringLiteral(" finds ") +
+                                    (found < 0 ? QStringLiteral("nothing") : catalogue.at(found)) +
+                                    QStringLiteral(", not ") + town.key()));
+                const QString key = withoutMarks(typed).toLower();
+                QVERIFY2(townOf.value(key, town.key()) == town.key(),
+                         qPrintable(typed + QStringLiteral(" under two towns")));
+                townOf.insert(key, town.key());
+            }
+        }
+    }
+}
+
+void TestAssets::cityNamesHoldTheNamesPeopleType_data()
+{
+    QTest::addColumn<QString>("town");
+    QTest::addColumn<QString>("name");
+
+    // The local Latin names, the Belarusian ones in the national romanization and in their
+    // English form, the English names of the capitals, the former German names of the
+    // Kaliningrad region.
+    const char *const rows[][2] = {{"Белосток", "Białystok"},
+                                   {"Гданьск", "Gdańsk"},
+                                   {"Краков", "Kraków"},
+                                   {"Вроцлав", "Wrocław"},
+                                   {"Лодзь", "Łódź"},
+                                   {"Варшава", "Warszawa"},
+                                   {"Щецин", "Szczecin"},
+                                   {"Ченстохова", "Częstochowa"},
+                                   {"Бяла-Подляска", "Biała Podlaska"},
+                                   {"Гродно", "Hrodna"},
+                                   {"Гомель", "Homieĺ"},
+                                   {"Гомель", "Homel"},
+                                   {"Могилёв", "Mahilioŭ"},
+                                   {"Могилёв", "Mahilyow"},
+                                   {"Витебск", "Viciebsk"},
+                                   {"Молодечно", "Maladziečna"},
+                                   {"Светлогорск (Гомельская обл.)", "Svietlahorsk"},
+                                   {"Варшава", "Warsaw"},
+                                   {"Краков", "Cracow"},
+                                   {"Минск", "Minsk"},
+                                   {"Калининград", "Königsberg"},
+                                   {"Советск", "Tilsit"},
+                                   {"Светлогорск", "Rauschen"}};
+    for (const auto &[town, name] : rows)
+        QTest::addRow("%s: %s", town, name) << QString::fromUtf8(town) << QString::fromUtf8(name);
+}
+
+void TestAssets::cityNamesHoldTheNamesPeopleType()
+{
+    QFETCH(QString, town);
+    QFETCH(QString, name);
+    const QStringList names = shippedCityNames().value(town);
+    QVERIFY2(names.contains(name), qPrintable(names.join(QStringLiteral(", "))));
 }
 
 void TestAssets::pictures_data()

@@ -1,6 +1,7 @@
 // Decoding the city catalogue, and its elements turned into the city list's entries in their
-// written member order.
+// written member order; decoding the file of the towns' other names.
 #include "core/catalogue/catalogue.h"
+#include "core/catalogue/citynames.h"
 
 #include <QTest>
 
@@ -15,6 +16,8 @@ private slots:
     void citiesArray();
     void entryKeepsTheCataloguesMemberOrder_data();
     void entryKeepsTheCataloguesMemberOrder();
+    void decodeCityNames_data();
+    void decodeCityNames();
 };
 
 void TestCatalogue::decodeCatalogue_data()
@@ -119,6 +122,57 @@ void TestCatalogue::entryKeepsTheCataloguesMemberOrder()
     const std::optional<CityEntry> entry = cityEntryOf(reading.document->cities->first());
     QVERIFY(entry);
     QCOMPARE(entry->textForm, textForm);
+}
+
+void TestCatalogue::decodeCityNames_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("decodes");
+    // Each town's names as "town: name, name", sorted by town.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("leftOut");
+
+    QTest::newRow("the file's own form")
+        << true
+        << QStringLiteral(R"({"Гомель": ["Homieĺ", "Homel"], "Белосток": ["Białystok"]})").toUtf8()
+        << true << QStringList{"Белосток: Białystok", "Гомель: Homieĺ, Homel"} << 0;
+    QTest::newRow("an empty object: no names, and no fault")
+        << true << QByteArray("{}") << true << QStringList() << 0;
+    QTest::newRow("a member that is no list is left out, the others kept")
+        << true << QByteArray(R"({"A": "a", "B": ["b"], "C": null})") << true << QStringList{"B: b"}
+        << 2;
+    QTest::newRow("a list holding something else than texts is left out whole")
+        << true << QByteArray(R"({"A": ["a", 1], "B": ["b"], "C": [["c"]]})") << true
+        << QStringList{"B: b"} << 2;
+    QTest::newRow("file missing") << false << QByteArray() << false << QStringList() << 0;
+    QTest::newRow("not UTF-8") << true << QByteArray("{\"A\": [\"\xff\"]}") << false
+                               << QStringList() << 0;
+    QTest::newRow("not JSON") << true << QByteArray("{\"A\": [") << false << QStringList() << 0;
+    QTest::newRow("an array, not an object")
+        << true << QByteArray(R"([["Homel"]])") << false << QStringList() << 0;
+    QTest::newRow("empty file") << true << QByteArray() << false << QStringList() << 0;
+}
+
+void TestCatalogue::decodeCityNames()
+{
+    QFETCH(bool, present);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, decodes);
+    QFETCH(QStringList, names);
+    QFETCH(int, leftOut);
+
+    const CityNamesReading reading =
+        ::decodeCityNames(present ? std::optional<QByteArray>(bytes) : std::nullopt);
+    QCOMPARE(reading.names.has_value(), decodes);
+    QCOMPARE(reading.error.isEmpty(), decodes);
+    QCOMPARE(reading.leftOut, leftOut);
+    const CityNames decoded = reading.names.value_or(CityNames());
+    QStringList found;
+    for (auto town = decoded.cbegin(); town != decoded.cend(); ++town)
+        found.append(town.key() + QStringLiteral(": ") + town.value().join(QStringLiteral(", ")));
+    found.sort();
+    QCOMPARE(found, names);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

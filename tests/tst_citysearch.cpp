@@ -1,4 +1,5 @@
-// Finding a city by what is typed: begins before holds, case, ё and е, Latin spellings.
+// Finding a city by what is typed: a whole name before a beginning before a name holding it,
+// case, ё and е, Latin spellings, and the towns' other names.
 #include "core/catalogue/citysearch.h"
 
 #include <QTest>
@@ -12,6 +13,34 @@ const QStringList listed{
     "Могилёв",      "Новы-Сонч",  "Свиноуйсьце",   "Светлогорск", "Светлогорск (Гомельская обл.)",
     "Хелм",         "Ченстохова", "Щецин",         "Эльблонг",    "Янтарный"};
 
+// Part of the shipped catalogue, in the list's order, with some of its towns' other names.
+const QStringList named{"Багратионовск",
+                        "Белосток",
+                        "Бельско-Бяла",
+                        "Бяла-Подляска",
+                        "Варшава",
+                        "Гомель",
+                        "Калининград",
+                        "Мальборк",
+                        "Могилёв",
+                        "Светлогорск",
+                        "Светлогорск (Гомельская обл.)",
+                        "Ченстохова"};
+const CityNames otherNames{{"Багратионовск", {"Preußisch Eylau"}},
+                           {"Белосток", {"Białystok"}},
+                           {"Бельско-Бяла", {"Bielsko-Biała"}},
+                           {"Бяла-Подляска", {"Biała Podlaska"}},
+                           {"Варшава", {"Warszawa", "Warsaw"}},
+                           {"Гомель", {"Homieĺ", "Homel", "Homyel"}},
+                           {"Калининград", {"Königsberg"}},
+                           {"Мальборк", {"Malbork"}},
+                           {"Могилёв", {"Mahilioŭ", "Mahilyow"}},
+                           {"Светлогорск", {"Rauschen"}},
+                           {"Светлогорск (Гомельская обл.)", {"Svietlahorsk", "Svyetlahorsk"}},
+                           {"Ченстохова", {"Częstochowa"}},
+                           // A name the catalogue lacks finds nothing.
+                           {"Могилев", {"Mogilev-on-Dnieper"}}};
+
 } // namespace
 
 class TestCitySearch final : public QObject
@@ -22,6 +51,9 @@ private slots:
     void find_data();
     void find();
     void anOrderOfItsOwn();
+    void findByOtherNames_data();
+    void findByOtherNames();
+    void aWholeNameFindsItsOwnTown();
 };
 
 void TestCitySearch::find_data()
@@ -122,6 +154,78 @@ void TestCitySearch::anOrderOfItsOwn()
     QCOMPARE(search.find(QStringLiteral("ск")), 0);
     QCOMPARE(search.find(QStringLiteral("podl")), 3);
     QCOMPARE(CitySearch({}).find(QStringLiteral("Минск")), -1);
+}
+
+void TestCitySearch::findByOtherNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    // Empty when nothing is found.
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("the local Latin name") << "Białystok"
+                                          << "Белосток";
+    QTest::newRow("the local Latin name without its marks, small") << "bialystok"
+                                                                   << "Белосток";
+    QTest::newRow("the start of another name, not a catalogue name holding it (Ченстохова)")
+        << "Ho"
+        << "Гомель";
+    QTest::newRow("the start of another name that no transliteration reaches") << "Hom"
+                                                                               << "Гомель";
+    QTest::newRow("a Belarusian name in the national romanization") << "Mahilioŭ"
+                                                                    << "Могилёв";
+    QTest::newRow("a Belarusian name in its English form, not an earlier Ma-") << "Mahilyow"
+                                                                               << "Могилёв";
+    QTest::newRow("the English name of a capital") << "warsaw"
+                                                   << "Варшава";
+    QTest::newRow("the Polish name of a capital") << "Warszawa"
+                                                  << "Варшава";
+    QTest::newRow("a former German name") << "Königsberg"
+                                          << "Калининград";
+    QTest::newRow("a former German name without its umlaut") << "Konigsberg"
+                                                             << "Калининград";
+    QTest::newRow("ß typed as ss") << "Preussisch Eylau"
+                                   << "Багратионовск";
+    QTest::newRow("a hyphen typed as a blank") << "Bielsko Biala"
+                                               << "Бельско-Бяла";
+    QTest::newRow("a later word of another name") << "Podlaska"
+                                                  << "Бяла-Подляска";
+    QTest::newRow("a name beginning with it before an earlier one with a later word that does")
+        << "Biała"
+        << "Бяла-Подляска";
+    QTest::newRow("the Kaliningrad region's Светлогорск by its German name") << "Rauschen"
+                                                                             << "Светлогорск";
+    QTest::newRow("the Gomel region's Светлогорск by its Belarusian name")
+        << "Svietlahorsk"
+        << "Светлогорск (Гомельская обл.)";
+    QTest::newRow("the catalogue's names still found, by their Latin spelling") << "Mogilev"
+                                                                                << "Могилёв";
+    QTest::newRow("a typo in another name") << "Homle"
+                                            << "";
+    QTest::newRow("the middle of a word of another name") << "ystok"
+                                                          << "";
+    QTest::newRow("another name under a name the catalogue lacks") << "Mogilev-on"
+                                                                   << "";
+}
+
+void TestCitySearch::findByOtherNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+
+    const qsizetype index = CitySearch(named, otherNames).find(typed);
+    QCOMPARE(index < 0 ? QString() : named.at(index), found);
+}
+
+void TestCitySearch::aWholeNameFindsItsOwnTown()
+{
+    // An earlier town whose name begins with the typed text does not hide the town whose name
+    // it is whole, whether that name is another name or the catalogue's.
+    const CitySearch search({"Брест", "Пинск", "Слуцк"},
+                            {{"Брест", {"Pinskovo", "Sluckaya"}}, {"Слуцк", {"Sluck"}}});
+    QCOMPARE(search.find(QStringLiteral("Pinsk")), 1);
+    QCOMPARE(search.find(QStringLiteral("Pins")), 0);
+    QCOMPARE(search.find(QStringLiteral("Sluck")), 2);
+    QCOMPARE(search.find(QStringLiteral("Sluc")), 0);
 }
 
 QTEST_MAIN(TestCitySearch)

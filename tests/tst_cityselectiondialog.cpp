@@ -54,6 +54,24 @@ void typeText(const QString &text)
                             Qt::NoModifier);
 }
 
+// Presses the named key where the keyboard is, with the text the key types.
+void pressKey(const QString &name)
+{
+    const QMap<QString, Qt::Key> named{{"Up", Qt::Key_Up},
+                                       {"Down", Qt::Key_Down},
+                                       {"Home", Qt::Key_Home},
+                                       {"End", Qt::Key_End},
+                                       {"PageUp", Qt::Key_PageUp},
+                                       {"PageDown", Qt::Key_PageDown},
+                                       {"Backspace", Qt::Key_Backspace},
+                                       {"Enter", Qt::Key_Return},
+                                       {"KeypadEnter", Qt::Key_Enter},
+                                       {"Space", Qt::Key_Space}};
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), named.value(name),
+                        name == QLatin1String("Space") ? QStringLiteral(" ") : QString(),
+                        Qt::NoModifier);
+}
+
 // Whether the whole widget lies inside the list's visible part.
 bool inView(const CitySelectionDialog &dialog, const QWidget *widget)
 {
@@ -78,6 +96,8 @@ private slots:
     void okAndEscapeCloseWithoutAChoice();
     void keyboardMovesTheFocus_data();
     void keyboardMovesTheFocus();
+    void aMissChoosesNothingUntilItIsTakenBack_data();
+    void aMissChoosesNothingUntilItIsTakenBack();
     void typedTextShowsWhileItCounts();
     void opensAtTheTopWithTheCurrentCityMarked_data();
     void opensAtTheTopWithTheCurrentCityMarked();
@@ -247,7 +267,6 @@ void TestCitySelectionDialog::keyboardMovesTheFocus_data()
     QTest::newRow("typing finds the first that begins with it")
         << QStringList{"type:Город 2"} << 19;
     QTest::newRow("typing ignores case") << QStringList{"type:гОРОД 3"} << 29;
-    QTest::newRow("typing nothing that matches stays") << QStringList{"Down", "type:Я"} << 1;
     QTest::newRow("a blank after letters is part of the name, not a press")
         << QStringList{"type:Город 1"} << 9;
     QTest::newRow("typing finds a name holding it when none begins with it")
@@ -268,20 +287,11 @@ void TestCitySelectionDialog::keyboardMovesTheFocus()
     QVERIFY(showActive(dialog, 300));
     QCOMPARE(dialog.scrollArea()->viewport()->height(), 300);
     for (const QString &key : keys) {
-        QWidget *target = QApplication::focusWidget();
-        QVERIFY(target);
-        if (key.startsWith(QLatin1String("type:"))) {
+        QVERIFY(QApplication::focusWidget());
+        if (key.startsWith(QLatin1String("type:")))
             typeText(key.mid(5));
-            continue;
-        }
-        const QMap<QString, Qt::Key> named{{"Up", Qt::Key_Up},
-                                           {"Down", Qt::Key_Down},
-                                           {"Home", Qt::Key_Home},
-                                           {"End", Qt::Key_End},
-                                           {"PageUp", Qt::Key_PageUp},
-                                           {"PageDown", Qt::Key_PageDown},
-                                           {"Backspace", Qt::Key_Backspace}};
-        QTest::keyClick(target, named.value(key));
+        else
+            pressKey(key);
     }
     QCOMPARE(dialog.currentIndex(), focused);
     QCOMPARE(QApplication::focusWidget(), dialog.entryButton(focused));
@@ -293,6 +303,61 @@ void TestCitySelectionDialog::keyboardMovesTheFocus()
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.first().first().value<CityEntry>(), dialog.cities().at(focused));
     QCOMPARE(closed.size(), 1);
+}
+
+void TestCitySelectionDialog::aMissChoosesNothingUntilItIsTakenBack_data()
+{
+    // Keys: a key name, "type:<text>", or "pause" for the wait until the typing counts no more;
+    // the entry the keyboard is on at the end; the entry chosen, -1 for none.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<int>("chosen");
+
+    QTest::newRow("a miss leaves the keyboard where it was, and Enter does not take that city")
+        << QStringList{"Down", "type:Я", "Enter"} << 1 << -1;
+    QTest::newRow("nor does the keypad's Enter") << QStringList{"type:Я", "KeypadEnter"} << 0 << -1;
+    QTest::newRow("Space after a miss is one more letter, not a press")
+        << QStringList{"type:Я", "Space", "Enter"} << 0 << -1;
+    QTest::newRow("a letter past a match is a miss: the matched city is not taken")
+        << QStringList{"type:Город 3x", "Enter"} << 29 << -1;
+    QTest::newRow("Backspace back to a match lets Enter choose it")
+        << QStringList{"type:Город 3x", "Backspace", "Enter"} << 29 << 29;
+    QTest::newRow("the miss taken back whole lets Enter choose where the keyboard is")
+        << QStringList{"Down", "type:Я", "Backspace", "Enter"} << 1 << 1;
+    QTest::newRow("after the pause the miss counts no more and Enter chooses")
+        << QStringList{"Down", "type:Я", "pause", "Enter"} << 1 << 1;
+}
+
+void TestCitySelectionDialog::aMissChoosesNothingUntilItIsTakenBack()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, focused);
+    QFETCH(int, chosen);
+
+    CitySelectionDialog dialog(manyCities(), QString());
+    QSignalSpy choices(&dialog, &CitySelectionDialog::citySelected);
+    QSignalSpy closed(&dialog, &CitySelectionDialog::closeRequested);
+    QVERIFY(showActive(dialog, 300));
+    for (const QString &key : keys) {
+        if (key.startsWith(QLatin1String("type:")))
+            typeText(key.mid(5));
+        else if (key == QLatin1String("pause"))
+            QTRY_VERIFY(!dialog.typedText()->isVisible());
+        else
+            pressKey(key);
+    }
+
+    QCOMPARE(dialog.currentIndex(), focused);
+    QCOMPARE(choices.size(), chosen >= 0 ? 1 : 0);
+    QCOMPARE(closed.size(), chosen >= 0 ? 1 : 0);
+    if (chosen >= 0) {
+        QCOMPARE(choices.first().first().value<CityEntry>(), dialog.cities().at(chosen));
+    } else {
+        // Still open to a correction: the miss shows, the keyboard on its entry.
+        QVERIFY(dialog.typedMatchesNothing());
+        QVERIFY(dialog.typedText()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), dialog.entryButton(focused));
+    }
 }
 
 void TestCitySelectionDialog::typedTextShowsWhileItCounts()

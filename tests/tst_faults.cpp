@@ -2,6 +2,7 @@
 // know of: each row names the fault and what the program makes of it.
 #include "core/catalogue/catalogue.h"
 #include "core/catalogue/cityorder.h"
+#include "core/catalogue/citysearch.h"
 #include "core/forecast/imagecache.h"
 #include "core/forecast/meteoservice.h"
 #include "core/forecast/retrieval.h"
@@ -1161,7 +1162,8 @@ void TestFaults::catalogueEntriesOfAWrongShape()
     QCOMPARE(citiesForSelection(data).size(), 2);
 }
 
-// A catalogue far larger than the shipped one is read, sorted and listed to its last entry.
+// A catalogue far larger than the shipped one is read, sorted, listed and searched to its last
+// entry.
 void TestFaults::catalogueOfTenThousandEntriesOpensWhole()
 {
     QByteArray json = R"({"cities": [)";
@@ -1177,10 +1179,22 @@ void TestFaults::catalogueOfTenThousandEntriesOpensWhole()
     QVERIFY(reading.document && reading.document->cities);
     QList<CatalogueElement> cities = *reading.document->cities;
     sortCities(cities);
-    int shown = 0;
-    for (const CatalogueElement &element : cities)
-        shown += cityEntryOf(element).has_value() ? 1 : 0;
-    QCOMPARE(shown, 10000);
+    QStringList names;
+    CityNames otherNames;
+    for (const CatalogueElement &element : cities) {
+        if (const std::optional<CityEntry> entry = cityEntryOf(element)) {
+            names.append(entry->name);
+            const QString number = entry->name.mid(QStringLiteral("Город ").size());
+            otherNames.insert(entry->name, {QStringLiteral("Miasto ") + number,
+                                            QStringLiteral("Horad ") + number});
+        }
+    }
+    QCOMPARE(names.size(), 10000);
+    // And the typing finds its way through all of them, other names too, to the last.
+    const CitySearch search(names, otherNames);
+    QCOMPARE(search.find(QStringLiteral("Horad 9999")),
+             names.indexOf(QStringLiteral("Город 9999")));
+    QCOMPARE(search.find(QStringLiteral("Gorod 99999")), -1);
 }
 
 void TestFaults::catalogueNestedTooDeep()

@@ -299,6 +299,8 @@ void TestMyApp::startsOnceWithItsTwoLoads()
     QTRY_VERIFY(root.state.citiesData.has_value());
     QVERIFY(root.state.citiesData->cities.has_value());
     QVERIFY(!root.state.citiesData->cities->isEmpty());
+    // And beside the catalogue, the other names of its towns.
+    QTRY_VERIFY(root.state.cityNames.value(QStringLiteral("Гомель")).contains(u"Homel"));
     // The page reads the saved location from the store the root made.
     QTRY_COMPARE(log.messages().filter(QStringLiteral("_loadPreferences(): ")).size(), 1);
 

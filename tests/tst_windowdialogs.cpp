@@ -53,11 +53,12 @@ struct Program
         app->run();
     }
 
-    // Up, with its catalogue and its saved location read, and the window holding the keyboard.
+    // Up, with its catalogue, its towns' other names and its saved location read, and the window
+    // holding the keyboard.
     bool settle()
     {
         return ok && QTest::qWaitFor([this] {
-                   return app->window() && state.citiesData &&
+                   return app->window() && state.citiesData && !state.cityNames.isEmpty() &&
                           !log.messages().filter(QStringLiteral("_loadPreferences(): ")).isEmpty();
                }) &&
                QTest::qWaitForWindowActive(app->window());
@@ -143,6 +144,8 @@ private slots:
     void keysChooseOrClose();
     void typingFindsACity_data();
     void typingFindsACity();
+    void typedNameChoosesItsTown_data();
+    void typedNameChoosesItsTown();
     void clickOnAPartlyShownRowChoosesIt_data();
     void clickOnAPartlyShownRowChoosesIt();
     void menuShowsTheKeyboardWhenAKeyOpenedIt_data();
@@ -234,7 +237,8 @@ void TestWindowDialogs::keysChooseOrClose()
 void TestWindowDialogs::typingFindsACity_data()
 {
     // Typed a character at a time, "\b" for Backspace; the city the keyboard is then on, the
-    // first of the list when empty; whether the typed text shows that it matches nothing.
+    // first of the list when empty, and the one Enter saves once any miss is taken back; whether
+    // the typed text shows that it matches nothing.
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("city");
     QTest::addColumn<bool>("unmatched");
@@ -252,13 +256,15 @@ void TestWindowDialogs::typingFindsACity_data()
     QTest::newRow("an added town, told from its namesake by its region")
         << "Svetlogorsk ("
         << "Светлогорск (Гомельская обл.)" << false;
-    QTest::newRow("a letter that matches nothing leaves the keyboard on the last match")
+    QTest::newRow("a letter that matches nothing leaves the keyboard on the last match, and "
+                  "Enter does not take it")
         << "Minskq"
         << "Минск" << true;
     QTest::newRow("Backspace takes back the letter that matched nothing") << "Minskq\b"
                                                                           << "Минск" << false;
-    QTest::newRow("nothing matched at all: the keyboard stays on the first city") << "qq"
-                                                                                  << "" << true;
+    QTest::newRow("nothing matched at all: the keyboard stays on the first city, not taken")
+        << "qq"
+        << "" << true;
 }
 
 void TestWindowDialogs::typingFindsACity()
@@ -294,9 +300,93 @@ void TestWindowDialogs::typingFindsACity()
              QColor::fromRgb(unmatched ? theme::errorRed : theme::labelBlue).rgb());
 
     pressKey(Qt::Key_Return);
+    if (unmatched) {
+        // A typo takes no city: the list stays open with the miss showing, until Backspace takes
+        // the miss back.
+        QCOMPARE(program.frame()->dialog(), list);
+        QVERIFY(shown->isVisible());
+        while (list->typedMatchesNothing())
+            pressKey(Qt::Key_Backspace);
+        QCOMPARE(QApplication::focusWidget(), list->entryButton(index));
+        pressKey(Qt::Key_Return);
+    }
     QVERIFY(!program.frame()->dialog());
     QTRY_COMPARE(program.saves(), QStringList{saveLine(cities.at(index))});
     QCOMPARE(program.state.location().cityName, cities.at(index).name);
+}
+
+void TestWindowDialogs::typedNameChoosesItsTown_data()
+{
+    // Keys: "type:<text>", typed a character at a time, or a key name, or "pause" for the wait
+    // until the typing counts no more; the town saved at the end, none when empty.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("a Belarusian town's English name, not Ченстохова that holds хо")
+        << QStringList{"type:Homel", "Enter"} << "Гомель";
+    QTest::newRow("a Polish town's own name, not Бяла-Подляска")
+        << QStringList{"type:Białystok", "Enter"} << "Белосток";
+    QTest::newRow("the same typed without its marks")
+        << QStringList{"type:bialystok", "Enter"} << "Белосток";
+    QTest::newRow("a Belarusian English form, not Мальборк")
+        << QStringList{"type:Mahilyow", "Enter"} << "Могилёв";
+    QTest::newRow("a Belarusian town's own Latin name")
+        << QStringList{"type:Hrodna", "Enter"} << "Гродно";
+    QTest::newRow("the capital's Polish name")
+        << QStringList{"type:Warszawa", "Enter"} << "Варшава";
+    QTest::newRow("the capital's English name, small")
+        << QStringList{"type:warsaw", "Enter"} << "Варшава";
+    QTest::newRow("a Polish name with its mark")
+        << QStringList{"type:Gdańsk", "Enter"} << "Гданьск";
+    QTest::newRow("a former German name, not Кобрин")
+        << QStringList{"type:Königsberg", "Enter"} << "Калининград";
+    QTest::newRow("a miss chooses nothing, and the list stays open")
+        << QStringList{"type:Homle", "Enter"} << "";
+    QTest::newRow("a miss taken back with Backspace, then Enter takes the town it found")
+        << QStringList{"type:Homle", "Enter", "Backspace", "Backspace", "Enter"} << "Гомель";
+    QTest::newRow("a miss left for the typing's pause, then Enter takes the town it found")
+        << QStringList{"type:Homle", "Enter", "pause", "Enter"} << "Гомель";
+}
+
+void TestWindowDialogs::typedNameChoosesItsTown()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, saved);
+
+    Program program;
+    QVERIFY(program.settle());
+    const QList<CityEntry> cities = citiesForSelection(program.state.citiesData);
+    CitySelectionDialog *list = openListByKeys(program);
+    QVERIFY(list);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString &key = keys.at(i);
+        if (key.startsWith(QLatin1String("type:"))) {
+            for (const QChar c : key.mid(5))
+                pressKey(Qt::Key_unknown, QString(c));
+        } else if (key == QLatin1String("pause")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!list->typedText()->isVisible(), 5000);
+        } else {
+            pressKey(key == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Backspace);
+        }
+        // An Enter before the last is refused: the list stays open on the miss.
+        if (key == QLatin1String("Enter") && i + 1 < keys.size()) {
+            QCOMPARE(program.frame()->dialog(), list);
+            QVERIFY(list->typedMatchesNothing());
+        }
+    }
+
+    if (saved.isEmpty()) {
+        // Enter chooses at once and the choice closes the list: open, it has chosen nothing.
+        QCOMPARE(program.frame()->dialog(), list);
+        QVERIFY(list->typedMatchesNothing());
+        QCOMPARE(program.saves(), QStringList());
+        return;
+    }
+    QVERIFY(!program.frame()->dialog());
+    const auto city = std::find_if(cities.cbegin(), cities.cend(),
+                                   [&](const CityEntry &entry) { return entry.name == saved; });
+    QVERIFY2(city != cities.cend(), qPrintable(saved));
+    QTRY_COMPARE(program.saves(), QStringList{saveLine(*city)});
 }
 
 void TestWindowDialogs::clickOnAPartlyShownRowChoosesIt_data()

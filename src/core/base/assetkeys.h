@@ -8,6 +8,8 @@ namespace assetkeys {
 
 // The city list of the city choice.
 inline const QString catalogue = QStringLiteral("assets/cities.json");
+// The other names of the catalogue's towns, by which typing in the city list finds them too.
+inline const QString cityNames = QStringLiteral("assets/city-names.json");
 // The program's picture: the window's icon and the About box.
 inline const QString appPicture = QStringLiteral("assets/images/app.png");
 // The gestures help's picture.

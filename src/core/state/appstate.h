@@ -4,6 +4,7 @@
 // place that writes it; everyone else reads it through const access or hears of it by signal.
 // dummyStamp is the second put in a picture's address as its "dummy" value, so no cache reuses it.
 #include "core/catalogue/catalogue.h"
+#include "core/catalogue/citynames.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -57,6 +58,9 @@ public:
     // Written once by the catalogue's load at start; the city list keeps it sorted in place,
     // so that every later opening finds it in order.
     std::optional<CitiesData> citiesData;
+    // Written once by the load of the towns' other names at start. Empty until then, or when
+    // their file cannot be read: the city list then finds a town by its catalogue name alone.
+    CityNames cityNames;
 
 signals:
     void remoteConfigArrived();

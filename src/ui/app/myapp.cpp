@@ -6,6 +6,7 @@
 #include "core/base/assets.h"
 #include "core/base/global.h"
 #include "core/catalogue/catalogue.h"
+#include "core/catalogue/citynames.h"
 #include "core/forecast/imagecache.h"
 #include "core/state/appstate.h"
 #include "core/store/firstwindow.h"
@@ -27,6 +28,16 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+
+namespace {
+
+// A shipped file the program goes on without.
+void logUnusable(const QString &key, const QString &error)
+{
+    debugPrintEx(QStringLiteral("<!> Cannot load %1: %2").arg(key, loggedValue(error)));
+}
+
+} // namespace
 
 MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, ServiceSettings settings,
              RemoteConfigWiring remoteConfigWiring, QObject *parent)
@@ -121,10 +132,23 @@ void MyApp::loadCatalogue()
     readAsset(assetkeys::catalogue, this, [this](const std::optional<QByteArray> &bytes) {
         CatalogueReading reading = decodeCatalogue(bytes);
         if (!reading.document) {
-            debugPrintEx(QStringLiteral("<!> Cannot load %1: %2")
-                             .arg(assetkeys::catalogue, loggedValue(reading.error)));
+            logUnusable(assetkeys::catalogue, reading.error);
             return;
         }
         state.citiesData = std::move(reading.document);
+    });
+    // Apart from the catalogue, so that a fault in the other names costs the list those names
+    // and nothing else.
+    readAsset(assetkeys::cityNames, this, [this](const std::optional<QByteArray> &bytes) {
+        CityNamesReading reading = decodeCityNames(bytes);
+        if (!reading.names) {
+            logUnusable(assetkeys::cityNames, reading.error);
+            return;
+        }
+        if (reading.leftOut > 0)
+            debugPrintEx(QStringLiteral("<!> %1: %2 towns' names left out: not a list of texts")
+                             .arg(assetkeys::cityNames)
+                             .arg(reading.leftOut));
+        state.cityNames = std::move(*reading.names);
     });
 }

@@ -48,6 +48,7 @@ private slots:
 
 private:
     void build();
+    // The catalogue, and apart from it the other names of its towns.
     void loadCatalogue();
 
     MyHttpOverrides &http;

@@ -122,10 +122,10 @@ bool hasCommandModifier(const QKeyEvent &event)
 } // namespace
 
 CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString &currentCity,
-                                         QWidget *parent)
+                                         const CityNames &otherNames, QWidget *parent)
     : QWidget(parent)
     , entries(std::move(cities))
-    , search(namesOf(entries))
+    , search(namesOf(entries), otherNames)
     , scroll(new QScrollArea(this))
     , column(new QWidget)
     , ok(new QPushButton(QStringLiteral("OK"), column))
@@ -220,7 +220,10 @@ bool CitySelectionDialog::eventFilter(QObject *watched, QEvent *event)
         if (index >= 0 && moveByKey(key))
             return true;
         if (index >= 0 && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)) {
-            choose(index);
+            // The keyboard still stands where the last match left it, which is not what a typo
+            // meant: only a text that finds a city, or none, lets Enter choose.
+            if (!unmatched)
+                choose(index);
             return true;
         }
         if (!hasCommandModifier(key) && key.key() == Qt::Key_Backspace)

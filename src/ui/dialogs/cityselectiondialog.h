@@ -2,11 +2,12 @@
 //
 // A column of buttons in a QScrollArea rather than a QListWidget with a QDialogButtonBox: "OK"
 // stands at the end of the list and scrolls with it, the dialog is as tall as its entries up to
-// the room it has, and typing finds a city by a Latin spelling or the middle of its name, which an
-// item view's own keyboard search, matching only the start of the shown text, cannot.
+// the room it has, and the typing that finds a city is the dialog's own: what was typed shows
+// over the list and is kept while it matches nothing, so that Enter can refuse a typo.
 #pragma once
 
 #include "core/catalogue/catalogue.h"
+#include "core/catalogue/citynames.h"
 #include "core/catalogue/citysearch.h"
 
 #include <QList>
@@ -27,12 +28,13 @@ class QScrollArea;
 // first city (its focus proxy, for the host); the current city carries a
 // check mark. Keyboard: Up, Down, Home, End, Page Up and Page Down move the
 // focus through the list, Enter or Space chooses, Esc closes, Tab goes
-// between the list and "OK", and typing goes to the first city whose name
-// begins with the typed text, or else holds it (CitySearch: Latin spellings
-// too). The typed text shows in the top right corner, in red while no city
-// matches it, the keyboard staying where it was; Backspace takes back its
-// last letter, and a pause of a second starts afresh. A click chooses the
-// entry under the pointer: the focus it gives scrolls nothing.
+// between the list and "OK", and typing goes to the city that CitySearch
+// finds for the typed text. The typed text shows in the top right corner,
+// in red while no city matches it, the keyboard staying where it was, and
+// then Enter chooses nothing and Space is one more letter of the text, so
+// a typo never takes the city the keyboard was left on; Backspace takes back
+// its last letter, and a pause of a second starts afresh. A click chooses
+// the entry under the pointer: the focus it gives scrolls nothing.
 class CitySelectionDialog final : public QWidget
 {
     Q_OBJECT
@@ -40,9 +42,10 @@ class CitySelectionDialog final : public QWidget
 
 public:
     // Writes the city list's diagnostic line for each entry, in the given
-    // order: the list is built here, once per opening.
+    // order: the list is built here, once per opening. Typing also finds a
+    // city by the other names of its town.
     CitySelectionDialog(QList<CityEntry> cities, const QString &currentCity,
-                        QWidget *parent = nullptr);
+                        const CityNames &otherNames = {}, QWidget *parent = nullptr);
     ~CitySelectionDialog() override;
 
     QSize sizeHint() const override;

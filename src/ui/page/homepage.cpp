@@ -440,7 +440,7 @@ void MyHomePageState::openMenuFromKeyboard()
 void MyHomePageState::selectCity()
 {
     auto *list = new CitySelectionDialog(citiesForSelection(appState.citiesData),
-                                         appState.location().cityName);
+                                         appState.location().cityName, appState.cityNames);
     connect(list, &CitySelectionDialog::citySelected, this, &MyHomePageState::chooseCity);
     connect(list, &CitySelectionDialog::closeRequested, frame, &PageFrame::closeDialog);
     DialogOptions options;
