@@ -97,6 +97,12 @@ int main(int argc, char *argv[])
                                    "page|picture|config=MS");
     const QCommandLineOption hang("hang", "Never answer a resource.", "page|picture|config");
     const QCommandLineOption cut("cut", "Cut the connection mid-body.", "page|picture|config");
+    const QCommandLineOption unsized(
+        "unsized", "Answer a resource without a length: only the end of the connection ends it.",
+        "page|picture|config");
+    const QCommandLineOption reset(
+        "reset", "End a resource's connection with a reset (RST), not a close, once it is sent.",
+        "page|picture|config");
     const QCommandLineOption notPicture("not-picture",
                                         "Answer the picture with a non-picture body.");
     const QCommandLineOption contentType("content-type", "Content type of a resource.",
@@ -142,7 +148,7 @@ int main(int argc, char *argv[])
                        delay, hang,      cut,       notPicture,     contentType, cutHeaders,
                        drip,  bodyBytes, header,    body,           deepPicture, keepAlive,
                        hold,  endless,   badChunks, endlessHeaders, headerLine});
-    parser.addOption(holdEvery);
+    parser.addOptions({holdEvery, unsized, reset});
     const QCommandLineOption tls(
         "tls", "Serve HTTPS with the certificate that the build laid in local-tls/ beside it.");
     parser.addOption(tls);
@@ -216,6 +222,8 @@ int main(int argc, char *argv[])
     });
     forEachName(hang, [](auto &fault) { fault.hold = true; });
     forEachName(cut, [](auto &fault) { fault.cutMidBody = true; });
+    forEachName(unsized, [](auto &fault) { fault.unsized = true; });
+    forEachName(reset, [](auto &fault) { fault.resetAtEnd = true; });
     forEachName(cutHeaders, [](auto &fault) { fault.cutMidHeaders = true; });
     forEachPair(drip, [](auto &fault, const QString &v) { fault.dripMs = v.toInt(); });
     forEachPair(bodyBytes, [](auto &fault, const QString &v) { fault.bodyBytes = v.toLongLong(); });

@@ -4,6 +4,7 @@
 #include "core/net/connectionbudget.h"
 #include "core/net/dialer.h"
 #include "core/net/idleconnections.h"
+#include "core/net/resetprobe.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -239,6 +240,9 @@ void HttpExchange::readAnswer()
             }
             if (followRedirect())
                 return;
+            // While the socket still holds the connection: Qt reports a reset as a close.
+            if (reader->bodyRunsToClose())
+                resetProbe = std::make_unique<ResetProbe>(socket->socketDescriptor());
         }
         if (state == HttpResponseReader::State::Complete) {
             complete();
@@ -255,7 +259,8 @@ void HttpExchange::connectionClosed()
     readAnswer();
     if (!socket || finished || retriedAfterStaleConnection())
         return;
-    if (reader->closed() == HttpResponseReader::State::Complete) {
+    const bool reset = resetProbe && resetProbe->wasReset();
+    if ((reset ? reader->reset() : reader->closed()) == HttpResponseReader::State::Complete) {
         complete();
         return;
     }
@@ -334,6 +339,7 @@ void HttpExchange::dropConnection()
 {
     silenceTimer.stop();
     headTimer.stop();
+    resetProbe.reset();
     if (dialer) {
         dialer->stop();
         std::exchange(dialer, nullptr)->deleteLater();

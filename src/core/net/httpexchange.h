@@ -21,6 +21,7 @@ class ConnectionBudget;
 class Dialer;
 class IdleConnections;
 class QTcpSocket;
+class ResetProbe;
 
 // One GET on a connection that no other request is using, and on another for
 // each redirect it follows, each by the way the system's proxy settings give
@@ -96,6 +97,8 @@ private:
     QTcpSocket *socket = nullptr;
     bool reused = false;
     std::unique_ptr<HttpResponseReader> reader;
+    // Held while a body runs to the close, which a reset must not pass for the end of.
+    std::unique_ptr<ResetProbe> resetProbe;
     QTimer silenceTimer;
     QTimer headTimer;
     QTimer deadlineTimer;
