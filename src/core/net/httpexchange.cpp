@@ -22,6 +22,11 @@ constexpr int proxyAuthenticationRequired = 407;
 constexpr qint64 socketBuffer = 256 * 1024;
 constexpr qint64 readPiece = 64 * 1024;
 
+double secondsOf(std::chrono::milliseconds time)
+{
+    return std::chrono::duration<double>(time).count();
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -78,13 +83,15 @@ HttpExchange::HttpExchange(const QUrl &url, Settings settings, QObject *context,
     for (QTimer *timer : {&silenceTimer, &headTimer, &deadlineTimer})
         timer->setSingleShot(true);
     connect(&silenceTimer, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("Nothing came from the server for %1 seconds")
-                 .arg(std::chrono::duration<double>(this->settings.silence).count()),
-             FailureReason::Kind::NoAnswerInTime);
+        if (!failedForSilentProxy(this->settings.silence))
+            fail(QStringLiteral("Nothing came from the server for %1 seconds")
+                     .arg(secondsOf(this->settings.silence)),
+                 FailureReason::Kind::NoAnswerInTime);
     });
     connect(&headTimer, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("The answer's headers did not come in time"),
-             FailureReason::Kind::NoAnswerInTime);
+        if (!failedForSilentProxy(this->settings.headWithin))
+            fail(QStringLiteral("The answer's headers did not come in time"),
+                 FailureReason::Kind::NoAnswerInTime);
     });
     connect(&deadlineTimer, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("The answer did not come in time"),
@@ -192,6 +199,22 @@ QString HttpExchange::proxyAsksForCredentials() const
                : QStringLiteral("The proxy %1 asks for credentials; it refused the ones set "
                                 "for it")
                      .arg(route.proxyName());
+}
+
+bool HttpExchange::failedForSilentProxy(std::chrono::milliseconds waited)
+{
+    // Nothing from the proxy: no connection, a tunnel's handshake included, or, where it
+    // forwards the request itself, not a byte of its answer.
+    const bool silentProxy =
+        route.way != ProxyRoute::Way::Direct &&
+        (dialer || (route.way == ProxyRoute::Way::Forwarded && reader->nothingYet()));
+    if (!silentProxy)
+        return false;
+    fail(QStringLiteral("Nothing came from the proxy %1 for %2 seconds")
+             .arg(route.proxyName())
+             .arg(secondsOf(waited)),
+         FailureReason::Kind::ProxyRefused);
+    return true;
 }
 
 void HttpExchange::listenTo(QTcpSocket *made)

@@ -80,6 +80,9 @@ private:
     // What kept connections to the URL's server by the route are filed under.
     QString connectionKey() const;
     QString proxyAsksForCredentials() const;
+    // Fails the request, naming the proxy, when nothing at all has come from the proxy it goes
+    // through: the proxy is where the user looks, whatever stands behind it.
+    bool failedForSilentProxy(std::chrono::milliseconds waited);
     void heard();
     void dropConnection();
     void finish(HttpResult result);
