@@ -1,4 +1,4 @@
-// The client's connections: the next address of a server tried when the first stays silent, and
+// The client's connections: a server's next addresses tried while the earlier stay silent, and
 // one bound on sockets however many retrievals wait for a server that never answers.
 #include "core/net/connectionbudget.h"
 #include "core/net/httpclient.h"
@@ -12,12 +12,23 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <list>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 using Resource = FakeMeteoService::Resource;
+
+// What stands at one of a server's addresses.
+enum class Behind {
+    // A server whose handshakes never complete.
+    Silence,
+    // Nothing: the system refuses at once.
+    Refusal,
+    // The fake service.
+    Service,
+};
 
 // A server on an address whose connections never complete, like a route that
 // swallows packets: its one-place accept queue is full, so the system drops
@@ -71,41 +82,48 @@ private slots:
 
 void TestConnections::aSilentAddressGivesWayToTheNext_data()
 {
-    QTest::addColumn<QString>("first");
-    QTest::addColumn<bool>("firstSilent");
-    QTest::addColumn<bool>("secondServes");
-    QTest::newRow("first silent, second serves") << "127.0.0.2" << true << true;
-    QTest::newRow("first refuses, second serves") << "127.0.0.3" << false << true;
-    QTest::newRow("both silent: the request fails at its silence limit")
-        << "127.0.0.2" << true << false;
+    QTest::addColumn<QList<Behind>>("addresses");
+    using enum Behind;
+    QTest::newRow("first silent, second serves") << QList{Silence, Service};
+    QTest::newRow("first refuses, second serves") << QList{Refusal, Service};
+    QTest::newRow("two silent, the third serves") << QList{Silence, Silence, Service};
+    QTest::newRow("silent, refusing, silent, the fourth serves")
+        << QList{Silence, Refusal, Silence, Service};
+    QTest::newRow("both silent: the request fails at its silence limit") << QList{Silence, Silence};
 }
 
-// A name with two addresses, the first of which never answers: the request
-// reaches the second within a fraction of a second instead of waiting out the
-// first connection's timeout.
+// A name with several addresses, those before the last never answering: the
+// request reaches the one that serves within a quarter of a second for each
+// address before it, instead of waiting out a connection's timeout or the
+// request's silence limit.
 void TestConnections::aSilentAddressGivesWayToTheNext()
 {
-    QFETCH(QString, first);
-    QFETCH(bool, firstSilent);
-    QFETCH(bool, secondServes);
+    QFETCH(QList<Behind>, addresses);
+    const bool served = addresses.contains(Behind::Service);
     FakeMeteoService fake;
-    SilentAddress silent;
-    SilentAddress silentSecond;
     quint16 port = 0;
-    if (secondServes) {
+    if (served) {
         QVERIFY(fake.listen());
         fake.setConfigDocument(R"({"build": "7"})");
         port = fake.port();
-        if (firstSilent)
-            QVERIFY(silent.listen(QHostAddress(first), port));
-    } else {
-        QVERIFY(silent.listen(QHostAddress(first), 0));
-        port = silent.port();
-        QVERIFY(silentSecond.listen(QHostAddress::LocalHost, port));
     }
-    MyHttpOverrides http({}, HttpTimeLimits{.silence = 3s, .head = 3s});
-    http.setHostAddresses(
-        {{QStringLiteral("meteo.test"), {QHostAddress(first), QHostAddress::LocalHost}}});
+    // The service on 127.0.0.1, every other address on one of its own.
+    std::list<SilentAddress> silent;
+    QList<QHostAddress> resolved;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const QHostAddress address = addresses.at(i) == Behind::Service
+                                         ? QHostAddress(QHostAddress::LocalHost)
+                                         : QHostAddress(quint32(0x7f000002 + i));
+        if (addresses.at(i) == Behind::Silence) {
+            QVERIFY(silent.emplace_back().listen(address, port));
+            port = silent.back().port();
+        }
+        resolved.append(address);
+    }
+    // Long enough that a request served late still succeeds, and is caught by the bound below.
+    const auto silence = served ? 20s : 2s;
+    MyHttpOverrides http({}, HttpTimeLimits{.silence = silence, .head = silence});
+    http.setHostAddresses({{QStringLiteral("meteo.test"), resolved}});
 
     QObject context;
     std::optional<HttpResult> result;
@@ -113,17 +131,21 @@ void TestConnections::aSilentAddressGivesWayToTheNext()
     clock.start();
     http.createHttpClient().get(QUrl(QStringLiteral("http://meteo.test:%1/c.json").arg(port)),
                                 &context, [&](const HttpResult &r) { result = r; });
-    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
-    qInfo("answered in %lld ms", static_cast<long long>(clock.elapsed()));
-    if (secondServes) {
-        QVERIFY2(!result->failed, qPrintable(result->error));
-        QCOMPARE(result->status, 200);
-        QCOMPARE(result->body, QByteArray(R"({"build": "7"})"));
-    } else {
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
+    const qint64 elapsed = clock.elapsed();
+    qInfo("answered in %lld ms", static_cast<long long>(elapsed));
+    if (!served) {
         QVERIFY(result->failed);
         QVERIFY2(result->error.startsWith(QLatin1String("Nothing came from the server")),
                  qPrintable(result->error));
+        return;
     }
+    QVERIFY2(!result->failed, qPrintable(result->error));
+    QCOMPARE(result->status, 200);
+    QCOMPARE(result->body, QByteArray(R"({"build": "7"})"));
+    // 250 ms for each address before the one that serves on an idle machine; a loaded one
+    // stays far below the silence limit.
+    QVERIFY2(elapsed < 5000, "every address is tried within a quarter of a second of the last");
 }
 
 // Refreshes pile up against a page that never comes: the client holds no

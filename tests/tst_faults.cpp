@@ -139,6 +139,8 @@ enum class Transport {
     NeverAnswered,
     CutMidHeaders,
     CutMidBody,
+    UnsizedThenClosed,
+    UnsizedThenReset,
     DripOfOneByteASecond,
     RedirectLoop,
     MovedOnTheSameServer,
@@ -204,6 +206,13 @@ Fault faultFor(Transport transport, Resource resource)
         break;
     case Transport::CutMidBody:
         fault.cutMidBody = true;
+        break;
+    case Transport::UnsizedThenClosed:
+        fault.unsized = true;
+        break;
+    case Transport::UnsizedThenReset:
+        fault.unsized = true;
+        fault.resetAtEnd = true;
         break;
     case Transport::DripOfOneByteASecond:
         fault.dripMs = 1000;
@@ -334,6 +343,10 @@ void TestFaults::transport_data()
         {"accepted, never answered", Transport::NeverAnswered, Pending, Pending, Fails},
         {"cut mid-headers", Transport::CutMidHeaders, Fails, Fails, Fails},
         {"cut mid-body", Transport::CutMidBody, Fails, Fails, Fails},
+        // Only the end of the connection ends a body without a length: an orderly close ends
+        // it whole, a reset does not (curl's error 56), however much of it came.
+        {"no length, then closed", Transport::UnsizedThenClosed, Succeeds, Succeeds, Succeeds},
+        {"no length, then reset", Transport::UnsizedThenReset, Fails, Fails, Fails},
         {"drip of one byte a second", Transport::DripOfOneByteASecond, Pending, Pending, Fails},
         // The page's 3xx is an answer, though not a 200 one.
         {"redirect loop", Transport::RedirectLoop, PreviousPicture, Fails, Fails},
@@ -446,6 +459,12 @@ void TestFaults::transport()
         }
         QVERIFY(result);
         QVERIFY(result->failed());
+        if (transport == Transport::UnsizedThenReset) {
+            // For the reset, not for a body that does not read.
+            QCOMPARE(result->error,
+                     QStringLiteral("The connection was reset before the answer ended"));
+            QCOMPARE(result->reason.kind, FailureReason::Kind::NoConnection);
+        }
         if (resource == Resource::Picture) {
             // Nothing of the broken answer stays in the cache.
             QCOMPARE(r.images.count(), 0);

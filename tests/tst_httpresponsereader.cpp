@@ -20,6 +20,9 @@ QByteArray chunked(const QByteArray &framing)
     return head("Transfer-Encoding: chunked\r\n") + framing;
 }
 
+// How the connection ends after a table row's bytes.
+enum class End { Open, Closed, Reset };
+
 // How a table row's bytes reach the reader: at once, or a byte at a time,
 // as a slow or hostile server may send them.
 enum class Pieces { Whole, Bytes };
@@ -52,8 +55,7 @@ private slots:
 void TestHttpResponseReader::answers_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    // Whether the server closes the connection after the bytes.
-    QTest::addColumn<bool>("closes");
+    QTest::addColumn<End>("end");
     QTest::addColumn<State>("state");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -61,103 +63,115 @@ void TestHttpResponseReader::answers_data()
 
     const QString malformedChunk = QStringLiteral("A chunk of the answer has no readable size");
     const QString cutShort = QStringLiteral("The connection closed before the answer was complete");
-    QTest::newRow("length") << head("Content-Length: 5\r\n") + "hello" << false << State::Complete
-                            << 200 << QByteArray("hello") << QString();
+    QTest::newRow("length") << head("Content-Length: 5\r\n") + "hello" << End::Open
+                            << State::Complete << 200 << QByteArray("hello") << QString();
     QTest::newRow("length, more bytes than it says: the rest is not read")
-        << head("Content-Length: 2\r\n") + "hello" << false << State::Complete << 200
+        << head("Content-Length: 2\r\n") + "hello" << End::Open << State::Complete << 200
         << QByteArray("he") << QString();
     QTest::newRow("length cut short by the close")
-        << head("Content-Length: 9\r\n") + "hello" << true << State::Failed << 200 << QByteArray()
-        << cutShort;
+        << head("Content-Length: 9\r\n") + "hello" << End::Closed << State::Failed << 200
+        << QByteArray() << cutShort;
     QTest::newRow("repeated length that agrees")
-        << head("Content-Length: 5, 5\r\nContent-Length: 5\r\n") + "hello" << false
+        << head("Content-Length: 5, 5\r\nContent-Length: 5\r\n") + "hello" << End::Open
         << State::Complete << 200 << QByteArray("hello") << QString();
     QTest::newRow("lengths that disagree")
-        << head("Content-Length: 5\r\nContent-Length: 6\r\n") + "hello!" << false << State::Failed
-        << 200 << QByteArray() << QStringLiteral("The answer's length cannot be read");
+        << head("Content-Length: 5\r\nContent-Length: 6\r\n") + "hello!" << End::Open
+        << State::Failed << 200 << QByteArray()
+        << QStringLiteral("The answer's length cannot be read");
     QTest::newRow("length of only a comma")
-        << head("Content-Length: ,\r\n") + "hello" << false << State::Failed << 200 << QByteArray()
-        << QStringLiteral("The answer's length cannot be read");
+        << head("Content-Length: ,\r\n") + "hello" << End::Open << State::Failed << 200
+        << QByteArray() << QStringLiteral("The answer's length cannot be read");
     QTest::newRow("negative length")
-        << head("Content-Length: -5\r\n") + "hello" << false << State::Failed << 200 << QByteArray()
-        << QStringLiteral("The answer's length cannot be read");
+        << head("Content-Length: -5\r\n") + "hello" << End::Open << State::Failed << 200
+        << QByteArray() << QStringLiteral("The answer's length cannot be read");
     QTest::newRow("no length: the body runs to the close")
-        << head("") + "hello" << true << State::Complete << 200 << QByteArray("hello") << QString();
+        << head("") + "hello" << End::Closed << State::Complete << 200 << QByteArray("hello")
+        << QString();
+    QTest::newRow("length, whole before a reset")
+        << head("Content-Length: 5\r\n") + "hello" << End::Reset << State::Complete << 200
+        << QByteArray("hello") << QString();
+    QTest::newRow("no length, reset: cut short, not whole")
+        << head("") + "hello" << End::Reset << State::Failed << 200 << QByteArray()
+        << QStringLiteral("The connection was reset before the answer ended");
     QTest::newRow("no length, not yet closed")
-        << head("") + "hello" << false << State::Reading << 200 << QByteArray() << QString();
+        << head("") + "hello" << End::Open << State::Reading << 200 << QByteArray() << QString();
     QTest::newRow("bare LF line ends, as browsers read them")
-        << QByteArray("HTTP/1.0 404 Not Found\nContent-Length: 2\n\nno") << false << State::Complete
-        << 404 << QByteArray("no") << QString();
+        << QByteArray("HTTP/1.0 404 Not Found\nContent-Length: 2\n\nno") << End::Open
+        << State::Complete << 404 << QByteArray("no") << QString();
     QTest::newRow("status line without a reason")
-        << QByteArray("HTTP/1.1 503\r\nContent-Length: 0\r\n\r\n") << false << State::Complete
+        << QByteArray("HTTP/1.1 503\r\nContent-Length: 0\r\n\r\n") << End::Open << State::Complete
         << 503 << QByteArray() << QString();
     QTest::newRow("interim 100 and 103 before the answer")
         << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" +
                head("Content-Length: 2\r\n") + "ok"
-        << false << State::Complete << 200 << QByteArray("ok") << QString();
+        << End::Open << State::Complete << 200 << QByteArray("ok") << QString();
     QTest::newRow("204 has no body, whatever its length says")
-        << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n") << false
+        << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n") << End::Open
         << State::Complete << 204 << QByteArray() << QString();
     QTest::newRow("folded header line and a line without a colon")
-        << head("X-Long: one\r\n two\r\nnonsense\r\nContent-Length: 1\r\n") + "x" << false
+        << head("X-Long: one\r\n two\r\nnonsense\r\nContent-Length: 1\r\n") + "x" << End::Open
         << State::Complete << 200 << QByteArray("x") << QString();
-    QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << false << State::Failed
+    QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << End::Open << State::Failed
                               << 0 << QByteArray()
                               << QStringLiteral("The server did not answer in HTTP/1");
     QTest::newRow("status of four digits")
-        << QByteArray("HTTP/1.1 1000 OK\r\nContent-Length: 0\r\n\r\n") << false << State::Failed
+        << QByteArray("HTTP/1.1 1000 OK\r\nContent-Length: 0\r\n\r\n") << End::Open << State::Failed
         << 0 << QByteArray() << QStringLiteral("The server did not answer in HTTP/1");
     QTest::newRow("status 099, three digits but below every status")
-        << QByteArray("HTTP/1.1 099 Odd\r\nContent-Length: 2\r\n\r\nok") << false << State::Failed
-        << 0 << QByteArray() << QStringLiteral("The answer's status 099 is not an HTTP status");
+        << QByteArray("HTTP/1.1 099 Odd\r\nContent-Length: 2\r\n\r\nok") << End::Open
+        << State::Failed << 0 << QByteArray()
+        << QStringLiteral("The answer's status 099 is not an HTTP status");
     QTest::newRow("status 600, past every status")
-        << QByteArray("HTTP/1.1 600 Odd\r\nContent-Length: 2\r\n\r\nok") << false << State::Failed
-        << 0 << QByteArray() << QStringLiteral("The answer's status 600 is not an HTTP status");
+        << QByteArray("HTTP/1.1 600 Odd\r\nContent-Length: 2\r\n\r\nok") << End::Open
+        << State::Failed << 0 << QByteArray()
+        << QStringLiteral("The answer's status 600 is not an HTTP status");
     QTest::newRow("101 that nothing asked for is no interim answer")
         << "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n" +
                head("Content-Length: 2\r\n") + "ok"
-        << false << State::Failed << 0 << QByteArray()
+        << End::Open << State::Failed << 0 << QByteArray()
         << QStringLiteral("The server switched to another protocol, which was not asked for");
     QTest::newRow("closed without a byte")
-        << QByteArray() << true << State::Failed << 0 << QByteArray()
+        << QByteArray() << End::Closed << State::Failed << 0 << QByteArray()
         << QStringLiteral("The server closed the connection without answering");
-    QTest::newRow("closed mid-headers") << QByteArray("HTTP/1.1 200 OK\r\nContent-Le") << true
-                                        << State::Failed << 200 << QByteArray() << cutShort;
+    QTest::newRow("closed mid-headers")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Le") << End::Closed << State::Failed << 200
+        << QByteArray() << cutShort;
 
     QTest::newRow("chunked, with an extension and trailers")
-        << chunked("5;name=value\r\nhello\r\n7\r\n, world\r\n0\r\nX-Trailer: 1\r\n\r\n") << false
-        << State::Complete << 200 << QByteArray("hello, world") << QString();
+        << chunked("5;name=value\r\nhello\r\n7\r\n, world\r\n0\r\nX-Trailer: 1\r\n\r\n")
+        << End::Open << State::Complete << 200 << QByteArray("hello, world") << QString();
     QTest::newRow("chunked, upper-case hex")
-        << chunked("A\r\n0123456789\r\n0\r\n\r\n") << false << State::Complete << 200
+        << chunked("A\r\n0123456789\r\n0\r\n\r\n") << End::Open << State::Complete << 200
         << QByteArray("0123456789") << QString();
     QTest::newRow("chunked, cut before its last chunk")
-        << chunked("5\r\nhello\r\n") << true << State::Failed << 200 << QByteArray() << cutShort;
+        << chunked("5\r\nhello\r\n") << End::Closed << State::Failed << 200 << QByteArray()
+        << cutShort;
     QTest::newRow("chunk size -1")
-        << chunked("-1\r\n") << false << State::Failed << 200 << QByteArray() << malformedChunk;
-    QTest::newRow("chunk size zz") << chunked("zz\r\nhello\r\n0\r\n\r\n") << false << State::Failed
-                                   << 200 << QByteArray() << malformedChunk;
+        << chunked("-1\r\n") << End::Open << State::Failed << 200 << QByteArray() << malformedChunk;
+    QTest::newRow("chunk size zz") << chunked("zz\r\nhello\r\n0\r\n\r\n") << End::Open
+                                   << State::Failed << 200 << QByteArray() << malformedChunk;
     QTest::newRow("chunk size of twenty F's")
-        << chunked(QByteArray(20, 'F') + "\r\nhello\r\n0\r\n\r\n") << false << State::Failed << 200
-        << QByteArray() << malformedChunk;
+        << chunked(QByteArray(20, 'F') + "\r\nhello\r\n0\r\n\r\n") << End::Open << State::Failed
+        << 200 << QByteArray() << malformedChunk;
     QTest::newRow("chunk size followed by junk")
-        << chunked("5 x\r\nhello\r\n0\r\n\r\n") << false << State::Failed << 200 << QByteArray()
+        << chunked("5 x\r\nhello\r\n0\r\n\r\n") << End::Open << State::Failed << 200 << QByteArray()
         << malformedChunk;
     QTest::newRow("chunk of 5 that carries 50")
-        << chunked("5\r\n" + QByteArray(50, 'x') + "\r\n0\r\n\r\n") << false << State::Failed << 200
-        << QByteArray() << QStringLiteral("A chunk of the answer is longer than it said");
+        << chunked("5\r\n" + QByteArray(50, 'x') + "\r\n0\r\n\r\n") << End::Open << State::Failed
+        << 200 << QByteArray() << QStringLiteral("A chunk of the answer is longer than it said");
     QTest::newRow("transfer coding other than chunked")
         << head("Transfer-Encoding: gzip, chunked\r\n") + "0\r\n\r\n"
-        << false << State::Failed << 200 << QByteArray()
+        << End::Open << State::Failed << 200 << QByteArray()
         << QStringLiteral("The answer's transfer coding cannot be read here");
     QTest::newRow("chunked wins over a length")
         << head("Content-Length: 100\r\nTransfer-Encoding: chunked\r\n") + "2\r\nok\r\n0\r\n\r\n"
-        << false << State::Complete << 200 << QByteArray("ok") << QString();
+        << End::Open << State::Complete << 200 << QByteArray("ok") << QString();
 }
 
 void TestHttpResponseReader::answers()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, closes);
+    QFETCH(End, end);
     QFETCH(State, state);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
@@ -165,8 +179,10 @@ void TestHttpResponseReader::answers()
     for (const Pieces pieces : {Pieces::Whole, Pieces::Bytes}) {
         HttpResponseReader reader(cap);
         feedAll(reader, bytes, pieces);
-        if (closes)
+        if (end == End::Closed)
             reader.closed();
+        else if (end == End::Reset)
+            reader.reset();
         QCOMPARE(reader.state(), state);
         QCOMPARE(reader.status(), status);
         QCOMPARE(reader.error(), error);

@@ -24,7 +24,12 @@ enum ProxyMode {
     Socks = 4,
     // Nothing listens at the proxy's address.
     Down = 8,
+    // Takes the connection and the request, and never answers.
+    Silent = 16,
 };
+
+// How long http-get waits for a silent proxy, for the rows that have one.
+constexpr int silenceSeconds = 2;
 
 const QString password = QStringLiteral("p@ss:word");
 // The same credentials as a proxy URL carries them, percent-encoded.
@@ -130,6 +135,16 @@ void TestProxies::routes_data()
         << QStringList{"http_proxy=" + proxy} << http << int(Down) << direct << none
         << QStringList{"{proxy}", refusedKind};
 
+    // Not the server's silence: the request never got past the proxy.
+    const QString silent =
+        QStringLiteral("Nothing came from the proxy {proxy} for %1 seconds").arg(silenceSeconds);
+    QTest::newRow("a proxy that never answers fails http naming it")
+        << QStringList{"http_proxy=" + proxy} << http << int(Silent) << forwarded << none
+        << QStringList{silent, refusedKind};
+    QTest::newRow("a proxy that never answers the tunnel fails https naming it")
+        << QStringList{"http_proxy=" + proxy} << https << int(Silent) << tunnelled << none
+        << QStringList{silent, refusedKind};
+
     // libproxy takes a SOCKS5 proxy from http_proxy; it does not read all_proxy.
     const QString socks = QStringLiteral("http_proxy=socks5://");
     QTest::newRow("a SOCKS5 proxy carries http")
@@ -145,6 +160,9 @@ void TestProxies::routes_data()
         << QStringList{socks + "{proxy}"} << http << int(Socks | DemandsCredentials)
         << "SOCKS5 greeting without the username/password method"
         << " [no credentials]" << QStringList{"{proxy}", asks, credentialsKind};
+    QTest::newRow("a SOCKS5 proxy that never answers fails naming it")
+        << QStringList{socks + "{proxy}"} << http << int(Socks | Silent) << "SOCKS5 greeting"
+        << none << QStringList{silent, refusedKind};
 }
 
 void TestProxies::routes()
@@ -172,6 +190,7 @@ void TestProxies::routes()
     FakeProxy proxy((mode & Socks) ? FakeProxy::Protocol::Socks5 : FakeProxy::Protocol::Http);
     proxy.mapHost(QStringLiteral("meteo.test"), QHostAddress(QHostAddress::LocalHost));
     proxy.setTunnelsOnlyTo443(mode & Only443);
+    proxy.setSilent(mode & Silent);
     if (mode & DemandsCredentials)
         proxy.setCredentials(QStringLiteral("alice"), password);
     QVERIFY(proxy.listen());
@@ -209,6 +228,8 @@ void TestProxies::routes()
         QStringLiteral("%1://meteo.test:%2%3").arg(scheme).arg(service.port()).arg(path);
     // Direct requests find meteo.test through the client's own host table.
     QStringList arguments{QStringLiteral("--resolve"), QStringLiteral("meteo.test=127.0.0.1")};
+    if (mode & Silent)
+        arguments << QStringLiteral("--silence") << QString::number(silenceSeconds);
     if (secure)
         arguments << QStringLiteral("--trust")
                   << QCoreApplication::applicationDirPath() + QStringLiteral("/local-tls/cert.pem");

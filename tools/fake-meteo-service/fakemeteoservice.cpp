@@ -12,6 +12,12 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 const QByteArray headerEnd = "\r\n\r\n";
@@ -33,6 +39,35 @@ void abortOwn(QTcpSocket *socket)
 {
     socket->setProperty("closedByService", true);
     socket->abort();
+}
+
+// Ends a connection with a reset once the socket has handed all that was written to the system,
+// which on the loopback sends it at once: a close that does not linger sends a reset (RST)
+// instead of an orderly end (FIN), and drops whatever the system still held.
+void resetOwn(QTcpSocket *socket)
+{
+    socket->setProperty("closedByService", true);
+    const auto reset = [socket] {
+        linger none{};
+        none.l_onoff = 1;
+        none.l_linger = 0;
+#ifdef Q_OS_WIN
+        setsockopt(SOCKET(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                   reinterpret_cast<const char *>(&none), sizeof none);
+#else
+        setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &none, sizeof none);
+#endif
+        socket->abort();
+    };
+    socket->flush();
+    if (socket->bytesToWrite() == 0) {
+        reset();
+        return;
+    }
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, reset] {
+        if (socket->bytesToWrite() == 0)
+            reset();
+    });
 }
 
 // Tries to write what waits every 100 ms. On Windows (under Wine at least) a
@@ -390,12 +425,12 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
     if (fault.headerLineBytes > 0)
         response += "\r\nX-Filler: " + QByteArray(fault.headerLineBytes, 'x');
     response += "\r\nContent-Type: " + contentType;
-    if (!hasNoBody(status))
+    if (!hasNoBody(status) && !fault.unsized)
         response += "\r\nContent-Length: " + QByteArray::number(length);
     for (const QByteArray &header : fault.headers)
         response += "\r\n" + header;
-    const bool healthy =
-        !fault.cutMidHeaders && fault.dripMs == 0 && fault.bodyBytes == 0 && !fault.cutMidBody;
+    const bool healthy = !fault.cutMidHeaders && fault.dripMs == 0 && fault.bodyBytes == 0 &&
+                         !fault.cutMidBody && !fault.unsized && !fault.resetAtEnd;
     const bool staysOpen = keepAlive && healthy && !socket->property("clientCloses").toBool();
     response += staysOpen ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
     if (fault.cutMidHeaders) {
@@ -424,6 +459,10 @@ void FakeMeteoService::answer(QTcpSocket *socket, const QUrl &url, const Fault &
     }
     socket->write(response + body);
     emit answered(resource, url, response.size() + body.size());
+    if (fault.resetAtEnd) {
+        resetOwn(socket);
+        return;
+    }
     if (!staysOpen) {
         closeOwn(socket);
         return;

@@ -58,6 +58,11 @@ public:
         bool closeUnanswered = false;
         // Sends the headers and half the body, then closes the connection.
         bool cutMidBody = false;
+        // Sends the body without a length, so that only the end of the connection ends it.
+        bool unsized = false;
+        // Ends the connection once the answer has left with a reset (RST), not a close, as a
+        // server that crashed or a middlebox that dropped the connection ends it.
+        bool resetAtEnd = false;
         // Sends half the headers, then closes the connection.
         bool cutMidHeaders = false;
         // Sends the headers, then the body one byte every so many milliseconds.

@@ -162,6 +162,10 @@ bool ProxiedConnection::readHead()
     if (request.user.isEmpty())
         request.credentialsAccepted = proxy->accepts({}, {});
     proxy->record(request);
+    if (proxy->silent) {
+        state = State::Done;
+        return false;
+    }
 
     if (parts.size() != 3) {
         refuse(answer("400 Bad Request", "Connection: close\r\n", "Not a request line.\n"));
@@ -247,6 +251,11 @@ bool ProxiedConnection::readSocksGreeting()
     }
     const QByteArray methods = buffered.mid(2, quint8(buffered[1]));
     client->skip(2 + methods.size());
+    if (proxy->silent) {
+        record(QStringLiteral("SOCKS5 greeting"));
+        state = State::Done;
+        return false;
+    }
     const bool demands = !proxy->accepts({}, {});
     if (methods.contains('\x02') && (demands || !methods.contains('\0'))) {
         client->write("\x05\x02", 2);

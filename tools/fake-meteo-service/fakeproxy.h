@@ -57,6 +57,9 @@ public:
 
     // Answers CONNECT to any port but 443 with 403, as Squid does out of the box.
     void setTunnelsOnlyTo443(bool on) { only443 = on; }
+    // Takes connections and logs the request line or the SOCKS5 greeting, but never answers,
+    // as a proxy that hangs does.
+    void setSilent(bool on) { silent = on; }
     // Demands these credentials: 407 over HTTP, the username/password method
     // over SOCKS5. An empty user demands none.
     void setCredentials(const QString &user, const QString &password);
@@ -82,6 +85,7 @@ private:
     const Protocol kind;
     std::unique_ptr<QTcpServer> server;
     bool only443 = false;
+    bool silent = false;
     QString wantedUser;
     QString wantedPassword;
     QHash<QString, QHostAddress> hosts;

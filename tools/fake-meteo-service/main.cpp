@@ -43,7 +43,7 @@ QHostAddress addressOf(const QString &text, const QString &option)
 std::unique_ptr<FakeProxy> startProxy(FakeProxy::Protocol protocol, const QString &port,
                                       const QHostAddress &address,
                                       const QHash<QString, QHostAddress> &hosts,
-                                      const QString &credentials, bool only443)
+                                      const QString &credentials, bool only443, bool silent)
 {
     auto proxy = std::make_unique<FakeProxy>(protocol);
     for (auto it = hosts.cbegin(); it != hosts.cend(); ++it)
@@ -55,6 +55,7 @@ std::unique_ptr<FakeProxy> startProxy(FakeProxy::Protocol protocol, const QStrin
         proxy->setCredentials(credentials.left(colon), credentials.mid(colon + 1));
     }
     proxy->setTunnelsOnlyTo443(only443);
+    proxy->setSilent(silent);
     if (!proxy->listen(address, quint16(port.toUInt())))
         fail(QStringLiteral("the proxy cannot listen on %1").arg(address.toString() + u':' + port));
     std::printf("fake %s proxy at %s\n",
@@ -97,6 +98,12 @@ int main(int argc, char *argv[])
                                    "page|picture|config=MS");
     const QCommandLineOption hang("hang", "Never answer a resource.", "page|picture|config");
     const QCommandLineOption cut("cut", "Cut the connection mid-body.", "page|picture|config");
+    const QCommandLineOption unsized(
+        "unsized", "Answer a resource without a length: only the end of the connection ends it.",
+        "page|picture|config");
+    const QCommandLineOption reset(
+        "reset", "End a resource's connection with a reset (RST), not a close, once it is sent.",
+        "page|picture|config");
     const QCommandLineOption notPicture("not-picture",
                                         "Answer the picture with a non-picture body.");
     const QCommandLineOption contentType("content-type", "Content type of a resource.",
@@ -142,7 +149,7 @@ int main(int argc, char *argv[])
                        delay, hang,      cut,       notPicture,     contentType, cutHeaders,
                        drip,  bodyBytes, header,    body,           deepPicture, keepAlive,
                        hold,  endless,   badChunks, endlessHeaders, headerLine});
-    parser.addOption(holdEvery);
+    parser.addOptions({holdEvery, unsized, reset});
     const QCommandLineOption tls(
         "tls", "Serve HTTPS with the certificate that the build laid in local-tls/ beside it.");
     parser.addOption(tls);
@@ -164,13 +171,15 @@ int main(int argc, char *argv[])
         "proxy-credentials", "Make the proxies ask for this user and password.", "USER:PASSWORD");
     const QCommandLineOption proxyOnly443(
         "proxy-only-443", "Make the HTTP proxy refuse CONNECT to any port but 443, with 403.");
+    const QCommandLineOption proxySilent(
+        "proxy-silent", "Make the proxies take connections and requests, and never answer.");
     const QCommandLineOption proxyMap(
         "proxy-map",
         "Make the proxies connect to ADDRESS for NAME, keeping the port; meteo.test goes to the "
         "service's address unless mapped otherwise.",
         "NAME=ADDRESS");
-    parser.addOptions(
-        {address, proxyPort, socksPort, proxyAddress, proxyCredentials, proxyOnly443, proxyMap});
+    parser.addOptions({address, proxyPort, socksPort, proxyAddress, proxyCredentials, proxyOnly443,
+                       proxySilent, proxyMap});
     parser.process(app);
 
     FakeMeteoService service;
@@ -216,6 +225,8 @@ int main(int argc, char *argv[])
     });
     forEachName(hang, [](auto &fault) { fault.hold = true; });
     forEachName(cut, [](auto &fault) { fault.cutMidBody = true; });
+    forEachName(unsized, [](auto &fault) { fault.unsized = true; });
+    forEachName(reset, [](auto &fault) { fault.resetAtEnd = true; });
     forEachName(cutHeaders, [](auto &fault) { fault.cutMidHeaders = true; });
     forEachPair(drip, [](auto &fault, const QString &v) { fault.dripMs = v.toInt(); });
     forEachPair(bodyBytes, [](auto &fault, const QString &v) { fault.bodyBytes = v.toLongLong(); });
@@ -313,10 +324,12 @@ int main(int argc, char *argv[])
     std::unique_ptr<FakeProxy> socksProxy;
     if (parser.isSet(proxyPort))
         httpProxy = startProxy(FakeProxy::Protocol::Http, parser.value(proxyPort), proxiesAt, hosts,
-                               parser.value(proxyCredentials), parser.isSet(proxyOnly443));
+                               parser.value(proxyCredentials), parser.isSet(proxyOnly443),
+                               parser.isSet(proxySilent));
     if (parser.isSet(socksPort))
-        socksProxy = startProxy(FakeProxy::Protocol::Socks5, parser.value(socksPort), proxiesAt,
-                                hosts, parser.value(proxyCredentials), false);
+        socksProxy =
+            startProxy(FakeProxy::Protocol::Socks5, parser.value(socksPort), proxiesAt, hosts,
+                       parser.value(proxyCredentials), false, parser.isSet(proxySilent));
     std::fflush(stdout);
     QObject::connect(&service, &FakeMeteoService::requestReceived, &service,
                      [](Resource, const QUrl &url) {

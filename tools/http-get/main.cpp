@@ -2,7 +2,7 @@
 // came, so the client, its TLS and its limits can be tried on a machine (under
 // Wine, say) without the window.
 //
-//     http-get [--trust CERTIFICATE.pem] [--resolve NAME=ADDRESS]... URL
+//     http-get [--trust CERTIFICATE.pem] [--resolve NAME=ADDRESS]... [--silence SECONDS] URL
 //
 // The proxy is the one the system's settings name for the URL: the http_proxy,
 // https_proxy and no_proxy variables on Linux, the user's Internet settings on
@@ -37,6 +37,13 @@ int main(int argc, char **argv)
         QStringLiteral("Connect to ADDRESS for NAME when going directly; repeat for more."),
         QStringLiteral("NAME=ADDRESS"));
     parser.addOption(resolve);
+    // So that a server or proxy that never answers can be tried without waiting a minute.
+    const QCommandLineOption silence(
+        QStringLiteral("silence"),
+        QStringLiteral("Fail once nothing has come for this long (the program's own limit: %1).")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(requestSilenceLimit).count()),
+        QStringLiteral("SECONDS"));
+    parser.addOption(silence);
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("The address to GET."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -62,7 +69,18 @@ int main(int argc, char **argv)
         }
         hosts[value.left(equals)].append(address);
     }
-    MyHttpOverrides http(trusted);
+    HttpTimeLimits times;
+    if (parser.isSet(silence)) {
+        bool ok = false;
+        const double seconds = parser.value(silence).toDouble(&ok);
+        if (!ok || seconds <= 0) {
+            std::fprintf(stderr, "--silence takes a number of seconds, not %s\n",
+                         qPrintable(parser.value(silence)));
+            return 2;
+        }
+        times.silence = std::chrono::milliseconds(qint64(seconds * 1000));
+    }
+    MyHttpOverrides http(trusted, times);
     http.setHostAddresses(hosts);
     int exitCode = 1;
     http.createHttpClient().get(

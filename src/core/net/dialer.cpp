@@ -8,9 +8,6 @@
 
 namespace {
 
-// The address tried and the next one beside it: a third never starts while both are trying.
-constexpr qsizetype attemptsAtOnce = 2;
-
 // One family after the other, starting with the family the resolver put
 // first, so that a broken family costs one short wait, not one per address.
 QList<QHostAddress> interleavedByFamily(const QList<QHostAddress> &addresses)
@@ -41,10 +38,7 @@ Dialer::Dialer(Target target, ConnectionBudget *budget, QObject *holder, QObject
     , holder(holder)
 {
     nextAttemptTimer.setSingleShot(true);
-    connect(&nextAttemptTimer, &QTimer::timeout, this, [this] {
-        if (attempts.size() < attemptsAtOnce && nextAddress < addresses.size())
-            startAttempt();
-    });
+    connect(&nextAttemptTimer, &QTimer::timeout, this, &Dialer::startAttempt);
 }
 
 Dialer::~Dialer()
@@ -103,11 +97,13 @@ void Dialer::startAttempt()
 {
     if (nextAddress >= addresses.size())
         return;
-    // The first attempt may make room by closing others' sockets; a second
-    // one beside it only takes room that is free.
+    // The first attempt may make room by closing others' sockets; one beside
+    // it only takes room that is free, or tries again after the next delay.
     if (budget && !budget->mayOpen(holder, attempts.isEmpty())) {
         if (attempts.isEmpty())
             budget->waitForRoom(this, [this] { startAttempt(); });
+        else
+            nextAttemptTimer.start(nextAddressAfter);
         return;
     }
     const QHostAddress address = addresses.at(nextAddress++);
@@ -161,9 +157,9 @@ void Dialer::attemptFailed(QTcpSocket *socket)
     lastReason = socket->errorString();
     attempts.removeOne(socket);
     close(socket);
+    // A refusal tells at once what silence tells only after the delay.
     if (nextAddress < addresses.size()) {
-        if (attempts.size() < attemptsAtOnce)
-            startAttempt();
+        startAttempt();
         return;
     }
     if (attempts.isEmpty())

@@ -18,19 +18,23 @@ class QHostInfo;
 class QTcpSocket;
 
 // Opens one connection and hands it over the moment it is made (a TLS
-// handshake then still under way). A server's addresses are tried the way
-// browsers and Qt's access manager try them: when the first has not answered
-// within a short while, the next one starts beside it and the first to
-// connect wins, so a broken route (an IPv6 one that swallows packets, say)
-// costs a fraction of a second, not the half minute a socket waits for it.
+// handshake then still under way). A server's addresses are raced the way
+// browsers race them ("Happy Eyeballs", RFC 8305 section 5): while none has
+// connected, the next address starts beside those still trying every 250 ms,
+// and at once when one fails, until one connects or every address has been
+// tried; the first to connect wins. So each broken route (an IPv6 one that
+// swallows packets, a server whose queue is full) costs a quarter of a
+// second, not the half minute a socket waits for it, however many addresses
+// stand before the one that answers.
 class Dialer final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Dialer)
 
 public:
-    // How long one address has before the next starts beside it.
-    static constexpr std::chrono::milliseconds nextAddressAfter{300};
+    // How long the latest attempt has before the next address starts beside it: RFC 8305's
+    // recommended "Connection Attempt Delay".
+    static constexpr std::chrono::milliseconds nextAddressAfter{250};
 
     struct Target
     {

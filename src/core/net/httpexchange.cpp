@@ -4,6 +4,7 @@
 #include "core/net/connectionbudget.h"
 #include "core/net/dialer.h"
 #include "core/net/idleconnections.h"
+#include "core/net/resetprobe.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -20,6 +21,11 @@ constexpr int proxyAuthenticationRequired = 407;
 // sends faster than the answer is read waits in its own buffers, not ours.
 constexpr qint64 socketBuffer = 256 * 1024;
 constexpr qint64 readPiece = 64 * 1024;
+
+double secondsOf(std::chrono::milliseconds time)
+{
+    return std::chrono::duration<double>(time).count();
+}
 
 bool isRedirect(int status)
 {
@@ -77,13 +83,15 @@ HttpExchange::HttpExchange(const QUrl &url, Settings settings, QObject *context,
     for (QTimer *timer : {&silenceTimer, &headTimer, &deadlineTimer})
         timer->setSingleShot(true);
     connect(&silenceTimer, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("Nothing came from the server for %1 seconds")
-                 .arg(std::chrono::duration<double>(this->settings.silence).count()),
-             FailureReason::Kind::NoAnswerInTime);
+        if (!failedForSilentProxy(this->settings.silence))
+            fail(QStringLiteral("Nothing came from the server for %1 seconds")
+                     .arg(secondsOf(this->settings.silence)),
+                 FailureReason::Kind::NoAnswerInTime);
     });
     connect(&headTimer, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("The answer's headers did not come in time"),
-             FailureReason::Kind::NoAnswerInTime);
+        if (!failedForSilentProxy(this->settings.headWithin))
+            fail(QStringLiteral("The answer's headers did not come in time"),
+                 FailureReason::Kind::NoAnswerInTime);
     });
     connect(&deadlineTimer, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("The answer did not come in time"),
@@ -193,6 +201,22 @@ QString HttpExchange::proxyAsksForCredentials() const
                      .arg(route.proxyName());
 }
 
+bool HttpExchange::failedForSilentProxy(std::chrono::milliseconds waited)
+{
+    // Nothing from the proxy: no connection, a tunnel's handshake included, or, where it
+    // forwards the request itself, not a byte of its answer.
+    const bool silentProxy =
+        route.way != ProxyRoute::Way::Direct &&
+        (dialer || (route.way == ProxyRoute::Way::Forwarded && reader->nothingYet()));
+    if (!silentProxy)
+        return false;
+    fail(QStringLiteral("Nothing came from the proxy %1 for %2 seconds")
+             .arg(route.proxyName())
+             .arg(secondsOf(waited)),
+         FailureReason::Kind::ProxyRefused);
+    return true;
+}
+
 void HttpExchange::listenTo(QTcpSocket *made)
 {
     socket = made;
@@ -239,6 +263,9 @@ void HttpExchange::readAnswer()
             }
             if (followRedirect())
                 return;
+            // While the socket still holds the connection: Qt reports a reset as a close.
+            if (reader->bodyRunsToClose())
+                resetProbe = std::make_unique<ResetProbe>(socket->socketDescriptor());
         }
         if (state == HttpResponseReader::State::Complete) {
             complete();
@@ -255,7 +282,8 @@ void HttpExchange::connectionClosed()
     readAnswer();
     if (!socket || finished || retriedAfterStaleConnection())
         return;
-    if (reader->closed() == HttpResponseReader::State::Complete) {
+    const bool reset = resetProbe && resetProbe->wasReset();
+    if ((reset ? reader->reset() : reader->closed()) == HttpResponseReader::State::Complete) {
         complete();
         return;
     }
@@ -334,6 +362,7 @@ void HttpExchange::dropConnection()
 {
     silenceTimer.stop();
     headTimer.stop();
+    resetProbe.reset();
     if (dialer) {
         dialer->stop();
         std::exchange(dialer, nullptr)->deleteLater();

@@ -21,6 +21,7 @@ class ConnectionBudget;
 class Dialer;
 class IdleConnections;
 class QTcpSocket;
+class ResetProbe;
 
 // One GET on a connection that no other request is using, and on another for
 // each redirect it follows, each by the way the system's proxy settings give
@@ -79,6 +80,9 @@ private:
     // What kept connections to the URL's server by the route are filed under.
     QString connectionKey() const;
     QString proxyAsksForCredentials() const;
+    // Fails the request, naming the proxy, when nothing at all has come from the proxy it goes
+    // through: the proxy is where the user looks, whatever stands behind it.
+    bool failedForSilentProxy(std::chrono::milliseconds waited);
     void heard();
     void dropConnection();
     void finish(HttpResult result);
@@ -96,6 +100,8 @@ private:
     QTcpSocket *socket = nullptr;
     bool reused = false;
     std::unique_ptr<HttpResponseReader> reader;
+    // Held while a body runs to the close, which a reset must not pass for the end of.
+    std::unique_ptr<ResetProbe> resetProbe;
     QTimer silenceTimer;
     QTimer headTimer;
     QTimer deadlineTimer;

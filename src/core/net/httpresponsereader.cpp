@@ -143,6 +143,14 @@ HttpResponseReader::State HttpResponseReader::closed()
     return fail(QStringLiteral("The connection closed before the answer was complete"));
 }
 
+HttpResponseReader::State HttpResponseReader::reset()
+{
+    if (current != State::Reading)
+        return current;
+    closedEarly = true;
+    return fail(QStringLiteral("The connection was reset before the answer ended"));
+}
+
 bool HttpResponseReader::nextLine(QByteArray &line, qint64 lengthLimit, bool countsAsHead)
 {
     // A line that comes a byte at a time is searched once, not once a byte.

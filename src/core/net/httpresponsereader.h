@@ -38,10 +38,15 @@ public:
     // The server closed the connection: complete for a body that runs to the
     // close, a failure for anything still waiting for bytes.
     State closed();
+    // The connection was reset (RST): a failure for anything still being read, a body that
+    // runs to the close too, since the server did not end it.
+    State reset();
 
     State state() const { return current; }
     // The final head has come (interim 1xx heads are read past).
     bool headComplete() const { return headDone; }
+    // The body has neither a length nor chunks: only the end of the connection ends it.
+    bool bodyRunsToClose() const { return step == Step::BodyToClose; }
     int status() const { return statusCode; }
     // The values of every field of that name, joined by ", "; empty when none.
     QByteArray header(QByteArrayView name) const;
