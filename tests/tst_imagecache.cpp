@@ -1,8 +1,9 @@
-// The picture cache: shared loads, failures, web addresses only, eviction, pixels reused, and
-// listeners let go.
+// The picture cache: shared loads, failures, web addresses only, eviction, pixels reused,
+// listeners let go, and what the decoder is handed.
 #include "core/forecast/imagecache.h"
 #include "core/net/httpclient.h"
 #include "fakemeteoservice.h"
+#include "testsupport.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -54,6 +55,8 @@ private slots:
     void listenersAreLetGoAfterTheDelivery();
     void theSameBytesAgainAreNotDecodedAgain_data();
     void theSameBytesAgainAreNotDecodedAgain();
+    void theDecoderIsHandedOnlyThePixels_data();
+    void theDecoderIsHandedOnlyThePixels();
 
 private:
     std::unique_ptr<FakeMeteoService> fake;
@@ -297,6 +300,49 @@ void TestImageCache::theSameBytesAgainAreNotDecodedAgain()
     QCOMPARE(second == first, same);
     ImageCache fresh(*http);
     QCOMPARE(second, await(fresh.resolve(pictureUrl(*fake, row, 2))).image);
+}
+
+void TestImageCache::theDecoderIsHandedOnlyThePixels_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected");
+
+    QImage colours(3, 2, QImage::Format_ARGB32);
+    for (int i = 0; i < 6; ++i)
+        colours.setPixel(i % 3, i / 3, qRgba(40 * i, 255 - 40 * i, 90, 255 - 50 * i));
+    const QByteArray png = pngOf(colours);
+    const QImage expected = colours.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // What a decoder would inflate or allocate for, each chunk of a kind.
+    const QByteArray aside =
+        pngChunk("tEXt", QByteArray("Comment\0text", 12)) +
+        pngChunk("zTXt", QByteArray("Title\0\0", 7) + qCompress("compressed").mid(4)) +
+        pngChunk("iTXt", QByteArray("Author\0\0\0\0\0international", 24)) +
+        pngChunk("iCCP", QByteArray("profile\0\0", 9) + qCompress("not a profile").mid(4)) +
+        pngChunk("eXIf", QByteArray("MM\0*\0\0\0\x08\0\0", 10)) + pngChunk("prVt", "private");
+    QTest::newRow("text, a profile, Exif and a private chunk before the pixels: left out")
+        << withChunksAfterHeader(png, aside) << expected;
+    // The end chunk is the last twelve bytes.
+    QTest::newRow("the same after the pixels: left out")
+        << png.chopped(12) + aside + png.right(12) << expected;
+
+    // One colour of the palette clear: the transparency chunk is the one that says so.
+    QImage palette(2, 1, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(0, 0, 0, 0), qRgb(200, 30, 30)});
+    palette.setPixel(0, 0, 0);
+    palette.setPixel(1, 0, 1);
+    QTest::newRow("a palette with a clear colour: its transparency kept")
+        << pngOf(palette) << palette.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void TestImageCache::theDecoderIsHandedOnlyThePixels()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    const PictureOutcome outcome = decodePicture(bytes);
+    QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+    QCOMPARE(outcome.image, expected);
+    // The text chunks never reached the decoder, which would have read them into the picture.
+    QCOMPARE(outcome.image.textKeys(), QStringList());
 }
 
 QTEST_MAIN(TestImageCache)

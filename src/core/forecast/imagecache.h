@@ -1,8 +1,8 @@
-// The picture cache: a downloaded picture decoded within a memory limit, the stream that delivers
-// one load to its listeners, and the process-wide cache keyed by address and scale.
+// The picture cache: the stream that delivers one load to its listeners, and the process-wide
+// cache keyed by address and scale.
 #pragma once
 
-#include "core/net/failurereason.h"
+#include "core/forecast/decodedpicture.h"
 
 #include <QHash>
 #include <QImage>
@@ -14,18 +14,6 @@
 #include <optional>
 
 class MyHttpOverrides;
-
-// What one picture load came to.
-struct PictureOutcome
-{
-    QImage image{};
-    // Empty when the picture arrived.
-    QString error{};
-    // What the failure comes to for the user.
-    FailureReason reason{};
-
-    bool failed() const { return image.isNull(); }
-};
 
 // The delivery of one picture. Listeners hear once, at the first and only
 // delivery or failure, and are then let go, so a finished load keeps no
@@ -50,20 +38,6 @@ private:
     std::list<std::pair<int, Listener>> listeners;
     int nextId = 0;
 };
-
-// The most memory one decoded picture may take: the service's meteogram takes
-// about 1.5 MB. It is counted at the bytes a pixel of the four-byte format it is
-// kept in, and where the picture decodes to another format (one byte a pixel for
-// a palette, eight for a PNG of 16 bits a channel), those bytes on top, as the
-// decoded pixels and their conversion are held at once. A picture whose header
-// claims more (or does not tell its size) is refused before anything is
-// allocated for it, whatever limit Qt's image reader would apply on its own.
-inline constexpr qint64 pictureAllocationLimit = 64 * 1024 * 1024;
-
-// The bytes of a downloaded picture as an image ready to paint (its first
-// frame when it has several), or the reason there is none. Pixels of a
-// picture nobody holds any more are written over when they have the size.
-PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled = {});
 
 struct ImageCacheLimits
 {
