@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QSet>
 #include <QSysInfo>
@@ -147,6 +148,27 @@ std::optional<QList<PictureLoad>> picturesLoadedApart(const QStringList &files)
     }
     return loads;
 }
+
+// Notes each key it is sent, as a window's thread would handle it.
+class KeyNotes final : public QObject
+{
+public:
+    explicit KeyNotes(QStringList &notes)
+        : notes(notes)
+    {}
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::event(event);
+        notes.append(QStringLiteral("key"));
+        return true;
+    }
+
+private:
+    QStringList &notes;
+};
 
 // The text the configuration's fetch from that address hands on, or nothing while it has handed on
 // none after the wait; a text that comes later finds nothing of this call.
@@ -332,6 +354,7 @@ private slots:
     void pictures();
     void hostilePicturesStayWithinTheirBounds_data();
     void hostilePicturesStayWithinTheirBounds();
+    void theWindowAnswersKeysWhileAPictureDecodes();
     void pictureAddressesThatAreNotOnTheWeb_data();
     void pictureAddressesThatAreNotOnTheWeb();
     void pageText_data();
@@ -1074,6 +1097,34 @@ void TestFaults::hostilePicturesStayWithinTheirBounds()
         const qint64 kept = loads->last().after - loads->at(2).after;
         QVERIFY2(kept <= slack, qPrintable(QStringLiteral("kept %1 MiB more").arg(kept >> 20)));
     }
+}
+
+// A legal picture near the decoded-size limit takes half a second to decode, longer on a slow
+// machine. A key pressed meanwhile is handled at once, before the picture shows: the decode does
+// not hold the window's thread.
+void TestFaults::theWindowAnswersKeysWhileAPictureDecodes()
+{
+    FakeMeteoService fake;
+    QVERIFY(fake.listen());
+    MyHttpOverrides http;
+    Retrievals r(http, fake.baseUrl());
+    Fault fault;
+    // 42 MB decoded at eight bytes a pixel, 21 MB once converted: 63 MB at the peak.
+    fault.body = deepBlankPng(QSize(2300, 2300));
+    fault.contentType = "image/png";
+    fake.pushFault(Resource::Picture, fault);
+    QStringList notes;
+    KeyNotes window(notes);
+
+    const auto retrieval = r.start();
+    connect(retrieval.get(), &Retrieval::finished, this, [&notes](const RetrievalResult &result) {
+        notes.append(result.failed() ? result.error : QString::number(result.width));
+    });
+    QVERIFY(QTest::qWaitFor([&r] { return r.images.decoding() == 1; }, 20000));
+    QCoreApplication::postEvent(&window,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier));
+    QTRY_COMPARE_WITH_TIMEOUT(notes.size(), 2, 20000);
+    QCOMPARE(notes, (QStringList{QStringLiteral("key"), QStringLiteral("2300")}));
 }
 
 void TestFaults::pictureAddressesThatAreNotOnTheWeb_data()

@@ -1,11 +1,12 @@
 // The picture cache: shared loads, failures, web addresses only, eviction, pixels reused,
-// listeners let go, and what the decoder is handed.
+// listeners let go, what the decoder is handed, and decodes left behind as the cache goes.
 #include "core/forecast/imagecache.h"
 #include "core/net/httpclient.h"
 #include "fakemeteoservice.h"
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -57,6 +58,7 @@ private slots:
     void theSameBytesAgainAreNotDecodedAgain();
     void theDecoderIsHandedOnlyThePixels_data();
     void theDecoderIsHandedOnlyThePixels();
+    void goingMidDecodeWaitsForNoDecode();
 
 private:
     std::unique_ptr<FakeMeteoService> fake;
@@ -343,6 +345,31 @@ void TestImageCache::theDecoderIsHandedOnlyThePixels()
     QCOMPARE(outcome.image, expected);
     // The text chunks never reached the decoder, which would have read them into the picture.
     QCOMPARE(outcome.image.textKeys(), QStringList());
+}
+
+// The cache goes while a large picture decodes, as at the program's exit: the decode stops at its
+// next read, and the going waits for nothing like the decode's time.
+void TestImageCache::goingMidDecodeWaitsForNoDecode()
+{
+    // Half a second to decode, longer on a slow machine.
+    const QByteArray large = deepBlankPng(QSize(2300, 2300));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!decodePicture(large).failed());
+    const qint64 wholeDecodeMs = clock.elapsed();
+
+    FakeMeteoService::Fault fault;
+    fault.body = large;
+    fault.contentType = "image/png";
+    fake->pushFault(Resource::Picture, fault);
+    auto cache = std::make_unique<ImageCache>(*http);
+    cache->resolve(pictureUrl(*fake, 339));
+    QVERIFY(QTest::qWaitFor([&cache] { return cache->decoding() == 1; }, 10000));
+    clock.restart();
+    cache.reset();
+    const qint64 goneMs = clock.elapsed();
+    QVERIFY2(goneMs < wholeDecodeMs / 2,
+             qPrintable(QStringLiteral("%1 ms, the decode %2 ms").arg(goneMs).arg(wholeDecodeMs)));
 }
 
 QTEST_MAIN(TestImageCache)

@@ -37,13 +37,14 @@ PictureOutcome notPicture()
 }
 
 // The parts of the bytes that the decoder is handed, read one after another as one stream, in
-// place: leaving chunks out copies nothing.
+// place: leaving chunks out copies nothing. Every read fails once the decode is called off.
 class PartsDevice final : public QIODevice
 {
 public:
-    PartsDevice(const QByteArray &bytes, QList<ByteSpan> parts)
+    PartsDevice(const QByteArray &bytes, QList<ByteSpan> parts, const std::atomic<bool> *calledOff)
         : bytes(bytes)
         , parts(std::move(parts))
+        , calledOff(calledOff)
     {
         for (const ByteSpan &part : this->parts)
             total += part.size;
@@ -63,6 +64,8 @@ public:
 protected:
     qint64 readData(char *data, qint64 most) override
     {
+        if (calledOff && calledOff->load(std::memory_order_relaxed))
+            return -1;
         qint64 read = 0;
         qint64 partStart = 0;
         for (const ByteSpan &part : parts) {
@@ -83,13 +86,15 @@ protected:
 private:
     const QByteArray bytes;
     const QList<ByteSpan> parts;
+    const std::atomic<bool> *const calledOff;
     qint64 total = 0;
     qint64 at = 0;
 };
 
 } // namespace
 
-PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
+PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled,
+                             const std::atomic<bool> *calledOff)
 {
     // Told the format, the reader uses the PNG reader built into Qt at once. Other formats are
     // handed on whole, to whichever reader knows them.
@@ -99,7 +104,7 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
                          : decodablePngParts(bytes);
     if (!parts)
         return notPicture();
-    PartsDevice device(bytes, *parts);
+    PartsDevice device(bytes, *parts, calledOff);
     QImageReader reader(&device, format);
     const QSize size = reader.size();
     if (!size.isValid())
@@ -120,7 +125,8 @@ PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
     } else {
         decoded = reader.read();
     }
-    if (decoded.isNull())
+    // Nobody waits for what a decode called off would still cost.
+    if (decoded.isNull() || (calledOff && calledOff->load(std::memory_order_relaxed)))
         return notPicture();
     // Converted once here rather than at every stretched paint (the
     // service sends palette pictures).

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <atomic>
 
 // What one picture load came to.
 struct PictureOutcome
@@ -32,5 +33,7 @@ inline constexpr qint64 pictureAllocationLimit = 64 * 1024 * 1024;
 // several), or the reason there is none. Of a PNG the decoder sees only the chunks that make the
 // pixels (decodablePngParts), so what it allocates is the picture's pixels and little more,
 // whatever else the bytes hold. Pixels of a picture nobody holds any more are written over when
-// they have the size.
-PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled = {});
+// they have the size. Once calledOff is set the decode stops at its next read of the bytes and
+// fails.
+PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled = {},
+                             const std::atomic<bool> *calledOff = nullptr);

@@ -1,4 +1,5 @@
-// Downloading and decoding pictures, sharing loads in flight, keeping finished ones in budget.
+// Downloading pictures and having them decoded, sharing loads in flight, keeping finished ones in
+// budget.
 #include "core/forecast/imagecache.h"
 
 #include "core/net/httpclient.h"
@@ -109,13 +110,44 @@ void ImageCache::load(const Key &key)
                 finish(key, PictureOutcome{.image = *same});
                 return;
             }
-            const PictureOutcome outcome = decodePicture(result.body, makeRoom());
-            if (!outcome.failed())
-                last = Decoded{.encoded = result.body, .key = key};
-            finish(key, outcome);
+            decode(key, result.body);
         },
         HttpLimits{.maxBodyBytes = pictureBodyLimit,
                    .retrieval = [this, key] { return pendingFor.value(key); }});
+}
+
+void ImageCache::decode(const Key &key, const QByteArray &body)
+{
+    callOffDecodesBefore(pendingFor.value(key));
+    const quint64 number =
+        decoder.decode(body, makeRoom(), [this, key, body](const PictureOutcome &outcome) {
+            decodes.remove(key);
+            if (!outcome.failed())
+                last = Decoded{.encoded = body, .key = key};
+            finish(key, outcome);
+        });
+    decodes.insert(key, number);
+}
+
+void ImageCache::callOffDecodesBefore(quint64 retrieval)
+{
+    if (retrieval == 0)
+        return;
+    QList<Key> superseded;
+    for (auto it = decodes.cbegin(); it != decodes.cend(); ++it) {
+        const quint64 serves = pendingFor.value(it.key());
+        if (serves != 0 && serves < retrieval) {
+            decoder.callOff(it.value());
+            superseded.append(it.key());
+        }
+    }
+    // Finished once the walk is over: a listener may start another load.
+    for (const Key &key : std::as_const(superseded)) {
+        decodes.remove(key);
+        finish(key, PictureOutcome{.error = QStringLiteral("Decoding given up for a newer "
+                                                           "retrieval's picture"),
+                                   .reason = {.kind = FailureReason::Kind::Other}});
+    }
 }
 
 std::optional<QImage> ImageCache::lastPictureIf(const QByteArray &encoded)

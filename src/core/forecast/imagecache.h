@@ -1,8 +1,9 @@
 // The picture cache: the stream that delivers one load to its listeners, and the process-wide
-// cache keyed by address and scale.
+// cache keyed by address and scale, which has its pictures decoded apart from the window.
 #pragma once
 
 #include "core/forecast/decodedpicture.h"
+#include "core/forecast/picturedecoder.h"
 
 #include <QHash>
 #include <QImage>
@@ -53,6 +54,9 @@ struct ImageCacheLimits
 // The process-wide cache of downloaded pictures, keyed by URL and scale.
 // Loads in flight are shared; completed pictures are kept, least recently
 // used first out, within a byte and a count budget; failures are not kept.
+// Pictures are decoded on the decoder's thread, one at a time: when a newer
+// retrieval's picture comes to be decoded, the decodes of older retrievals'
+// pictures are called off and fail, as nobody is shown those retrievals.
 class ImageCache final : public QObject
 {
     Q_OBJECT
@@ -74,6 +78,8 @@ public:
     int count() const { return int(completed.size()); }
     // Loads still in flight.
     int loading() const { return int(pending.size()); }
+    // Loads whose picture is being decoded, or waits to be.
+    int decoding() const { return int(decodes.size()); }
     const Limits &bounds() const { return limits; }
     qint64 bytes() const { return totalBytes; }
     bool contains(const QString &url, double scale = 1.0) const;
@@ -99,6 +105,9 @@ private:
     };
 
     void load(const Key &key);
+    void decode(const Key &key, const QByteArray &body);
+    // Fails the loads of retrievals older than this one whose pictures are still to decode.
+    void callOffDecodesBefore(quint64 retrieval);
     // Lets the least recently used picture go when the next one would pass the count, and
     // hands back its pixels when nothing else holds them.
     QImage makeRoom();
@@ -122,4 +131,8 @@ private:
     };
     std::optional<Decoded> last;
     qint64 totalBytes = 0;
+    // The decode of each load whose picture is being decoded.
+    QHash<Key, quint64> decodes;
+    // Last, so that it goes first, and the decodes' continuations with it.
+    PictureDecoder decoder;
 };
