@@ -40,7 +40,8 @@ int main(int argc, char *argv[])
 
     firstframehold::hold();
 
-    // What the whole process shares lives as long as the application object and goes first.
+    // What the whole process shares lives as long as the application object and goes first: the
+    // picture cache's decoding thread too, which the cache waits for, with a bound, as it goes.
     AppState state(MeteoService::pictureUrlTemplate(buildsettings::serviceBaseUrl));
     ImageCache images(httpOverrides);
     MyApp myApp(

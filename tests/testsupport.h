@@ -1,6 +1,6 @@
 // What many tests share: the shipped legend's bytes, programs built beside the test, Wine and
-// local-TLS checks, compressed bodies, the fake service's plainest faults, a capture of the
-// diagnostic lines, a disk that fills and the count of open descriptors.
+// local-TLS checks, a picture as a PNG, compressed bodies, the fake service's plainest faults, a
+// capture of the diagnostic lines, a disk that fills and the count of open descriptors.
 #pragma once
 
 #include "core/base/assetkeys.h"
@@ -9,9 +9,11 @@
 #include "deeppng.h"
 #include "fakemeteoservice.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSslConfiguration>
 #include <QStringList>
 #include <QSysInfo>
@@ -76,6 +78,16 @@ inline std::optional<int> openDescriptorCount()
     if (QSysInfo::kernelType() != QLatin1String("linux") || !descriptors.exists())
         return std::nullopt;
     return int(descriptors.entryList(QDir::Files | QDir::System).size());
+}
+
+// The picture as a PNG, as Qt writes it.
+inline QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // The bytes as a deflate stream without the zlib wrapper, as many servers send "deflate".

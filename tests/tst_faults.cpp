@@ -17,12 +17,12 @@
 #include "serviceprocess.h"
 #include "testsupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QSet>
 #include <QSysInfo>
@@ -37,15 +37,6 @@ namespace {
 
 using Resource = FakeMeteoService::Resource;
 using Fault = FakeMeteoService::Fault;
-
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QByteArray pngOfSize(int width, int height)
 {
@@ -114,6 +105,69 @@ public:
 private:
     std::optional<qint64> peak;
     QTimer timer;
+};
+
+// What one load of the picture loader came to: the width shown, 0 for the error mark, how long it
+// took, and the resident bytes before it, at its peak and after it (-1 where the system does not
+// tell them).
+struct PictureLoad
+{
+    int width = -1;
+    qint64 ms = 0;
+    qint64 before = -1;
+    qint64 peak = -1;
+    qint64 after = -1;
+};
+
+// The pictures in the files loaded one after another by the picture loader, in a process of its
+// own, whose peak is theirs alone; nothing when it does not finish.
+std::optional<QList<PictureLoad>> picturesLoadedApart(const QStringList &files)
+{
+    QProcess loader;
+    loader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    loader.start(siblingProgram(QStringLiteral("picture-loader")), files);
+    if (!loader.waitForStarted())
+        return std::nullopt;
+    if (!QTest::qWaitFor([&loader] { return loader.state() == QProcess::NotRunning; }, 120000)) {
+        loader.kill();
+        loader.waitForFinished();
+        return std::nullopt;
+    }
+    if (loader.exitStatus() != QProcess::NormalExit || loader.exitCode() != 0)
+        return std::nullopt;
+    QList<PictureLoad> loads;
+    for (const QByteArray &line : loader.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 5) {
+            loads.append({.width = fields[0].toInt(),
+                          .ms = fields[1].toLongLong(),
+                          .before = fields[2].toLongLong(),
+                          .peak = fields[3].toLongLong(),
+                          .after = fields[4].toLongLong()});
+        }
+    }
+    return loads;
+}
+
+// Notes each key it is sent, as a window's thread would handle it.
+class KeyNotes final : public QObject
+{
+public:
+    explicit KeyNotes(QStringList &notes)
+        : notes(notes)
+    {}
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::event(event);
+        notes.append(QStringLiteral("key"));
+        return true;
+    }
+
+private:
+    QStringList &notes;
 };
 
 // The text the configuration's fetch from that address hands on, or nothing while it has handed on
@@ -307,6 +361,9 @@ private slots:
     void secureToPlainRedirectIsNotFollowed();
     void pictures_data();
     void pictures();
+    void hostilePicturesStayWithinTheirBounds_data();
+    void hostilePicturesStayWithinTheirBounds();
+    void theWindowAnswersKeysWhileAPictureDecodes();
     void pictureAddressesThatAreNotOnTheWeb_data();
     void pictureAddressesThatAreNotOnTheWeb();
     void pageText_data();
@@ -990,6 +1047,103 @@ void TestFaults::pictures()
     const auto recovered = Retrievals::finished(r.start());
     QVERIFY(recovered && !recovered->failed());
     QCOMPARE(recovered->width, 540);
+}
+
+void TestFaults::hostilePicturesStayWithinTheirBounds_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("width");
+
+    // Each claims a gigabyte that is not there: a decoder that believes the length allocates and
+    // clears it before it finds the bytes missing.
+    for (const char *type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "pCAL", "sCAL"}) {
+        QTest::addRow("57 bytes whose %s chunk claims 1 GiB: the error mark", type)
+            << hugeClaimPng(type) << 0;
+    }
+    // Each text just under the most the decoder inflates one chunk to: 790 MB from 773 KB.
+    const QByteArray inflating = pngChunk(
+        "zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(7'900'000, 'x'), 9).mid(4));
+    QTest::newRow("100 zTXt chunks, each inflating to 7.9 MB: shown")
+        << withChunksAfterHeader(pngOfSize(540, 660), inflating.repeated(100)) << 540;
+    QTest::newRow("30 MB of tEXt: shown")
+        << withChunksAfterHeader(
+               pngOfSize(540, 660),
+               pngChunk("tEXt", QByteArray("Comment\0", 8) + QByteArray(30'000'000, 'x')))
+        << 540;
+}
+
+// Each picture is loaded in a process of its own after a plain one, then twice more as F5 brings
+// it again. Each load shows the picture or the error mark as soon as the plain one did, with time
+// for its bytes on the wire; the peak stays within the decoded-size limit and the picture's own
+// bytes above what was resident before; and a refresh leaves nothing behind.
+void TestFaults::hostilePicturesStayWithinTheirBounds()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, width);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("plain.png"));
+    const QString hostile = dir.filePath(QStringLiteral("hostile.png"));
+    for (const auto &[path, bytes] : {std::pair{plain, pngOfSize(540, 660)}, {hostile, body}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    const std::optional<QList<PictureLoad>> loads =
+        picturesLoadedApart({plain, hostile, hostile, hostile});
+    QVERIFY2(loads, "the loader finishes");
+    QCOMPARE(loads->size(), 4);
+    const PictureLoad &first = loads->first();
+    QCOMPARE(first.width, 540);
+    // A second, and a tenth of one for each MiB of the picture.
+    const qint64 wire = 1000 + body.size() * 100 / (1024 * 1024);
+    // What Qt, the decoder and the allocator may take beside the pixels and the bytes.
+    constexpr qint64 slack = 16 * 1024 * 1024;
+    for (qsizetype i = 1; i < loads->size(); ++i) {
+        const PictureLoad &load = loads->at(i);
+        QCOMPARE(load.width, width);
+        QVERIFY2(
+            load.ms <= first.ms + wire,
+            qPrintable(QStringLiteral("%1 ms, the plain picture %2").arg(load.ms).arg(first.ms)));
+        if (load.peak < 0)
+            continue;
+        const qint64 grown = load.peak - load.before;
+        QVERIFY2(grown <= pictureAllocationLimit + body.size() + slack,
+                 qPrintable(QStringLiteral("load %1 grew by %2 MiB").arg(i).arg(grown >> 20)));
+    }
+    if (loads->last().after >= 0) {
+        const qint64 kept = loads->last().after - loads->at(2).after;
+        QVERIFY2(kept <= slack, qPrintable(QStringLiteral("kept %1 MiB more").arg(kept >> 20)));
+    }
+}
+
+// A legal picture near the decoded-size limit takes half a second to decode, longer on a slow
+// machine. A key pressed meanwhile is handled at once, before the picture shows: the decode does
+// not hold the window's thread.
+void TestFaults::theWindowAnswersKeysWhileAPictureDecodes()
+{
+    FakeMeteoService fake;
+    QVERIFY(fake.listen());
+    MyHttpOverrides http;
+    Retrievals r(http, fake.baseUrl());
+    Fault fault;
+    // 42 MB decoded at eight bytes a pixel, 21 MB once converted: 63 MB at the peak.
+    fault.body = deepBlankPng(QSize(2300, 2300));
+    fault.contentType = "image/png";
+    fake.pushFault(Resource::Picture, fault);
+    QStringList notes;
+    KeyNotes window(notes);
+
+    const auto retrieval = r.start();
+    connect(retrieval.get(), &Retrieval::finished, this, [&notes](const RetrievalResult &result) {
+        notes.append(result.failed() ? result.error : QString::number(result.width));
+    });
+    QVERIFY(QTest::qWaitFor([&r] { return r.images.decoding() == 1; }, 20000));
+    QCoreApplication::postEvent(&window,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier));
+    QTRY_COMPARE_WITH_TIMEOUT(notes.size(), 2, 20000);
+    QCOMPARE(notes, (QStringList{QStringLiteral("key"), QStringLiteral("2300")}));
 }
 
 void TestFaults::pictureAddressesThatAreNotOnTheWeb_data()

@@ -1,10 +1,12 @@
-// The picture cache: shared loads, failures, web addresses only, eviction, pixels reused, and
-// listeners let go.
+// The picture cache: shared loads, failures, web addresses only, eviction, pixels reused,
+// listeners let go, what the decoder is handed, and decodes left behind as the cache goes.
 #include "core/forecast/imagecache.h"
 #include "core/net/httpclient.h"
 #include "fakemeteoservice.h"
+#include "testsupport.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -54,6 +56,9 @@ private slots:
     void listenersAreLetGoAfterTheDelivery();
     void theSameBytesAgainAreNotDecodedAgain_data();
     void theSameBytesAgainAreNotDecodedAgain();
+    void theDecoderIsHandedOnlyThePixels_data();
+    void theDecoderIsHandedOnlyThePixels();
+    void goingMidDecodeWaitsForNoDecode();
 
 private:
     std::unique_ptr<FakeMeteoService> fake;
@@ -297,6 +302,74 @@ void TestImageCache::theSameBytesAgainAreNotDecodedAgain()
     QCOMPARE(second == first, same);
     ImageCache fresh(*http);
     QCOMPARE(second, await(fresh.resolve(pictureUrl(*fake, row, 2))).image);
+}
+
+void TestImageCache::theDecoderIsHandedOnlyThePixels_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected");
+
+    QImage colours(3, 2, QImage::Format_ARGB32);
+    for (int i = 0; i < 6; ++i)
+        colours.setPixel(i % 3, i / 3, qRgba(40 * i, 255 - 40 * i, 90, 255 - 50 * i));
+    const QByteArray png = pngOf(colours);
+    const QImage expected = colours.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // What a decoder would inflate or allocate for, each chunk of a kind.
+    const QByteArray aside =
+        pngChunk("tEXt", QByteArray("Comment\0text", 12)) +
+        pngChunk("zTXt", QByteArray("Title\0\0", 7) + qCompress("compressed").mid(4)) +
+        pngChunk("iTXt", QByteArray("Author\0\0\0\0\0international", 24)) +
+        pngChunk("iCCP", QByteArray("profile\0\0", 9) + qCompress("not a profile").mid(4)) +
+        pngChunk("eXIf", QByteArray("MM\0*\0\0\0\x08\0\0", 10)) + pngChunk("prVt", "private");
+    QTest::newRow("text, a profile, Exif and a private chunk before the pixels: left out")
+        << withChunksAfterHeader(png, aside) << expected;
+    // The end chunk is the last twelve bytes.
+    QTest::newRow("the same after the pixels: left out")
+        << png.chopped(12) + aside + png.right(12) << expected;
+
+    // One colour of the palette clear: the transparency chunk is the one that says so.
+    QImage palette(2, 1, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(0, 0, 0, 0), qRgb(200, 30, 30)});
+    palette.setPixel(0, 0, 0);
+    palette.setPixel(1, 0, 1);
+    QTest::newRow("a palette with a clear colour: its transparency kept")
+        << pngOf(palette) << palette.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void TestImageCache::theDecoderIsHandedOnlyThePixels()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    const PictureOutcome outcome = decodePicture(bytes);
+    QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+    QCOMPARE(outcome.image, expected);
+    // The text chunks never reached the decoder, which would have read them into the picture.
+    QCOMPARE(outcome.image.textKeys(), QStringList());
+}
+
+// The cache goes while a large picture decodes, as at the program's exit: the decode stops at its
+// next read, and the going waits for nothing like the decode's time.
+void TestImageCache::goingMidDecodeWaitsForNoDecode()
+{
+    // Half a second to decode, longer on a slow machine.
+    const QByteArray large = deepBlankPng(QSize(2300, 2300));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!decodePicture(large).failed());
+    const qint64 wholeDecodeMs = clock.elapsed();
+
+    FakeMeteoService::Fault fault;
+    fault.body = large;
+    fault.contentType = "image/png";
+    fake->pushFault(Resource::Picture, fault);
+    auto cache = std::make_unique<ImageCache>(*http);
+    cache->resolve(pictureUrl(*fake, 339));
+    QVERIFY(QTest::qWaitFor([&cache] { return cache->decoding() == 1; }, 10000));
+    clock.restart();
+    cache.reset();
+    const qint64 goneMs = clock.elapsed();
+    QVERIFY2(goneMs < wholeDecodeMs / 2,
+             qPrintable(QStringLiteral("%1 ms, the decode %2 ms").arg(goneMs).arg(wholeDecodeMs)));
 }
 
 QTEST_MAIN(TestImageCache)

@@ -48,6 +48,7 @@ private slots:
     void firstPageNotOkFails();
     void pictureFailingKeepsTheLoadStamp();
     void overlappingRetrievalsEachDeliverTheirOwn();
+    void aNewerPictureCallsOffTheDecodeOfAnOlderOne();
     void ownerGoneBeforeThePicture();
     void pageAndPictureShareOneConnection_data();
     void pageAndPictureShareOneConnection();
@@ -202,6 +203,36 @@ void TestRetrieval::overlappingRetrievalsEachDeliverTheirOwn()
     QCOMPARE(firstResult->picture, r.forecastPicture());
     QCOMPARE(firstResult->width, 540);
     QCOMPARE(second->width, 630);
+}
+
+// F5 while a large picture decodes: once the refresh's picture has come, the older decode is
+// called off, so that the refresh shows without waiting for a picture nobody would see, and the
+// older retrieval, which the page no longer follows, fails.
+void TestRetrieval::aNewerPictureCallsOffTheDecodeOfAnOlderOne()
+{
+    LocalRetrievals r;
+    FakeMeteoService::Fault large;
+    // Half a second to decode.
+    large.body = deepBlankPng(QSize(2300, 2300));
+    large.contentType = "image/png";
+    r.fake.pushFault(Resource::Picture, large);
+    const auto older = r.start();
+    std::optional<RetrievalResult> olderResult;
+    connect(older.get(), &Retrieval::finished, this,
+            [&olderResult](const RetrievalResult &result) { olderResult = result; });
+    QVERIFY(QTest::qWaitFor([&r] { return r.images.decoding() == 1; }, 20000));
+
+    const auto newer = Retrievals::finished(r.start());
+    QVERIFY(newer);
+    QVERIFY(!newer->failed());
+    QCOMPARE(newer->width, 540);
+    QTRY_VERIFY(olderResult);
+    QVERIFY(olderResult->failed());
+    QCOMPARE(olderResult->error,
+             QStringLiteral("Decoding given up for a newer retrieval's picture"));
+    QCOMPARE(r.images.decoding(), 0);
+    QCOMPARE(r.images.count(), 1);
+    QVERIFY(r.images.contains(newer->picture->url()));
 }
 
 void TestRetrieval::ownerGoneBeforeThePicture()

@@ -1,4 +1,5 @@
-// The deep blank PNG written by hand: its rows of zeros deflated bit by bit, its chunks and CRCs.
+// PNGs written by hand: the deep blank one, its rows of zeros deflated bit by bit, and the chunks
+// and CRCs that any of them is made of.
 #include "deeppng.h"
 
 #include <QtEndian>
@@ -91,10 +92,7 @@ QByteArray bigEndian(quint32 value)
     return bytes;
 }
 
-QByteArray chunk(const QByteArray &type, const QByteArray &data)
-{
-    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32Of(type + data));
-}
+const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
 
 } // namespace
 
@@ -123,6 +121,26 @@ QByteArray deepBlankPng(QSize size)
     // while the second grows by one a byte.
     const QByteArray zlib = QByteArray("\x78\x01", 2) + deflatedZeros(rawBytes) +
                             bigEndian(quint32(rawBytes % 65521) << 16 | 1);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) +
-           chunk("IEND", {});
+    return signature + pngChunk("IHDR", header) + pngChunk("IDAT", zlib) + pngChunk("IEND", {});
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32Of(type + data));
+}
+
+QByteArray withChunksAfterHeader(const QByteArray &png, const QByteArray &chunks)
+{
+    // The header chunk follows the signature: its length, type, 13 bytes of data and its CRC.
+    constexpr qsizetype headerEnd = 8 + 4 + 4 + 13 + 4;
+    return png.left(headerEnd) + chunks + png.mid(headerEnd);
+}
+
+QByteArray hugeClaimPng(const QByteArray &type)
+{
+    QByteArray header = bigEndian(540) + bigEndian(660);
+    header += QByteArray("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, no interlace
+    constexpr quint32 oneGiB = 1u << 30;
+    return signature + pngChunk("IHDR", header) + bigEndian(oneGiB) + type +
+           QByteArray("Comment\0claimed!", 16);
 }

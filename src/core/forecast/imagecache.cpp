@@ -1,87 +1,12 @@
-// Downloading and decoding pictures, sharing loads in flight, keeping finished ones in budget.
+// Downloading pictures and having them decoded, sharing loads in flight, keeping finished ones in
+// budget.
 #include "core/forecast/imagecache.h"
 
-#include "core/base/pictureformat.h"
 #include "core/net/httpclient.h"
 
-#include <QBuffer>
-#include <QImageReader>
-#include <QPainter>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <climits>
-
-namespace {
-
-// The bytes a pixel takes in the formats a picture is kept in, ready to paint.
-constexpr int keptBytesPerPixel = 4;
-
-// What a picture of that size takes at its most: decoded to the format its header names and,
-// unless that is already one of the four-byte formats it is kept in (which convert where they
-// lie), converted to one beside it. A format the header does not name counts as four bytes.
-qint64 peakBytes(QSize size, QImage::Format format)
-{
-    const qint64 pixels = qint64(size.width()) * size.height();
-    const int bits = QImage::toPixelFormat(format).bitsPerPixel();
-    if (bits == 0 || bits == keptBytesPerPixel * CHAR_BIT)
-        return pixels * keptBytesPerPixel;
-    const int decodedBytesPerPixel = (bits + CHAR_BIT - 1) / CHAR_BIT;
-    return pixels * (decodedBytesPerPixel + keptBytesPerPixel);
-}
-
-PictureOutcome notPicture()
-{
-    return {.error = QStringLiteral("The answer is not a picture"),
-            .reason = {.kind = FailureReason::Kind::NotPicture}};
-}
-
-} // namespace
-
-PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, pictureFormatOf(bytes));
-    const QSize size = reader.size();
-    if (!size.isValid())
-        return notPicture();
-    if (peakBytes(size, reader.imageFormat()) > pictureAllocationLimit)
-        return {.error = QStringLiteral("The picture is too large: %1 x %2")
-                             .arg(size.width())
-                             .arg(size.height()),
-                .reason = {.kind = FailureReason::Kind::TooLarge}};
-    // Pixels that fit are decoded or converted into rather than allocated afresh: a new picture
-    // of a megabyte and a half costs hundreds of fresh pages, each a fault into the kernel.
-    const bool fits = recycled.size() == size && recycled.isDetached();
-    QImage decoded;
-    if (fits && reader.imageFormat() == recycled.format()) {
-        decoded = std::move(recycled);
-        if (!reader.read(&decoded))
-            decoded = QImage();
-    } else {
-        decoded = reader.read();
-    }
-    if (decoded.isNull())
-        return notPicture();
-    // Converted once here rather than at every stretched paint (the
-    // service sends palette pictures).
-    const QImage::Format ready =
-        decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (decoded.format() == ready)
-        return {.image = decoded};
-    if (fits && recycled.format() == ready) {
-        QPainter painter(&recycled);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, decoded);
-        painter.end();
-        return {.image = recycled};
-    }
-    // In place where the depth stays, so that the decoded pixels and their copy never coexist.
-    decoded.convertTo(ready);
-    return {.image = decoded};
-}
 
 int PictureStream::addListener(Listener listener)
 {
@@ -185,13 +110,44 @@ void ImageCache::load(const Key &key)
                 finish(key, PictureOutcome{.image = *same});
                 return;
             }
-            const PictureOutcome outcome = decodePicture(result.body, makeRoom());
-            if (!outcome.failed())
-                last = Decoded{.encoded = result.body, .key = key};
-            finish(key, outcome);
+            decode(key, result.body);
         },
         HttpLimits{.maxBodyBytes = pictureBodyLimit,
                    .retrieval = [this, key] { return pendingFor.value(key); }});
+}
+
+void ImageCache::decode(const Key &key, const QByteArray &body)
+{
+    callOffDecodesBefore(pendingFor.value(key));
+    const quint64 number =
+        decoder.decode(body, makeRoom(), [this, key, body](const PictureOutcome &outcome) {
+            decodes.remove(key);
+            if (!outcome.failed())
+                last = Decoded{.encoded = body, .key = key};
+            finish(key, outcome);
+        });
+    decodes.insert(key, number);
+}
+
+void ImageCache::callOffDecodesBefore(quint64 retrieval)
+{
+    if (retrieval == 0)
+        return;
+    QList<Key> superseded;
+    for (auto it = decodes.cbegin(); it != decodes.cend(); ++it) {
+        const quint64 serves = pendingFor.value(it.key());
+        if (serves != 0 && serves < retrieval) {
+            decoder.callOff(it.value());
+            superseded.append(it.key());
+        }
+    }
+    // Finished once the walk is over: a listener may start another load.
+    for (const Key &key : std::as_const(superseded)) {
+        decodes.remove(key);
+        finish(key, PictureOutcome{.error = QStringLiteral("Decoding given up for a newer "
+                                                           "retrieval's picture"),
+                                   .reason = {.kind = FailureReason::Kind::Other}});
+    }
 }
 
 std::optional<QImage> ImageCache::lastPictureIf(const QByteArray &encoded)

@@ -1,8 +1,9 @@
-// The picture cache: a downloaded picture decoded within a memory limit, the stream that delivers
-// one load to its listeners, and the process-wide cache keyed by address and scale.
+// The picture cache: the stream that delivers one load to its listeners, and the process-wide
+// cache keyed by address and scale, which has its pictures decoded apart from the window.
 #pragma once
 
-#include "core/net/failurereason.h"
+#include "core/forecast/decodedpicture.h"
+#include "core/forecast/picturedecoder.h"
 
 #include <QHash>
 #include <QImage>
@@ -14,18 +15,6 @@
 #include <optional>
 
 class MyHttpOverrides;
-
-// What one picture load came to.
-struct PictureOutcome
-{
-    QImage image{};
-    // Empty when the picture arrived.
-    QString error{};
-    // What the failure comes to for the user.
-    FailureReason reason{};
-
-    bool failed() const { return image.isNull(); }
-};
 
 // The delivery of one picture. Listeners hear once, at the first and only
 // delivery or failure, and are then let go, so a finished load keeps no
@@ -51,20 +40,6 @@ private:
     int nextId = 0;
 };
 
-// The most memory one decoded picture may take: the service's meteogram takes
-// about 1.5 MB. It is counted at the bytes a pixel of the four-byte format it is
-// kept in, and where the picture decodes to another format (one byte a pixel for
-// a palette, eight for a PNG of 16 bits a channel), those bytes on top, as the
-// decoded pixels and their conversion are held at once. A picture whose header
-// claims more (or does not tell its size) is refused before anything is
-// allocated for it, whatever limit Qt's image reader would apply on its own.
-inline constexpr qint64 pictureAllocationLimit = 64 * 1024 * 1024;
-
-// The bytes of a downloaded picture as an image ready to paint (its first
-// frame when it has several), or the reason there is none. Pixels of a
-// picture nobody holds any more are written over when they have the size.
-PictureOutcome decodePicture(const QByteArray &bytes, QImage recycled = {});
-
 struct ImageCacheLimits
 {
     // Room for dozens of the service's pictures: the count, not the bytes, is what binds.
@@ -79,6 +54,9 @@ struct ImageCacheLimits
 // The process-wide cache of downloaded pictures, keyed by URL and scale.
 // Loads in flight are shared; completed pictures are kept, least recently
 // used first out, within a byte and a count budget; failures are not kept.
+// Pictures are decoded on the decoder's thread, one at a time: when a newer
+// retrieval's picture comes to be decoded, the decodes of older retrievals'
+// pictures are called off and fail, as nobody is shown those retrievals.
 class ImageCache final : public QObject
 {
     Q_OBJECT
@@ -100,6 +78,8 @@ public:
     int count() const { return int(completed.size()); }
     // Loads still in flight.
     int loading() const { return int(pending.size()); }
+    // Loads whose picture is being decoded, or waits to be.
+    int decoding() const { return int(decodes.size()); }
     const Limits &bounds() const { return limits; }
     qint64 bytes() const { return totalBytes; }
     bool contains(const QString &url, double scale = 1.0) const;
@@ -125,6 +105,9 @@ private:
     };
 
     void load(const Key &key);
+    void decode(const Key &key, const QByteArray &body);
+    // Fails the loads of retrievals older than this one whose pictures are still to decode.
+    void callOffDecodesBefore(quint64 retrieval);
     // Lets the least recently used picture go when the next one would pass the count, and
     // hands back its pixels when nothing else holds them.
     QImage makeRoom();
@@ -148,4 +131,8 @@ private:
     };
     std::optional<Decoded> last;
     qint64 totalBytes = 0;
+    // The decode of each load whose picture is being decoded.
+    QHash<Key, quint64> decodes;
+    // Last, so that it goes first, and the decodes' continuations with it.
+    PictureDecoder decoder;
 };
