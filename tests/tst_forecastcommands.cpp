@@ -63,6 +63,21 @@ QFileDialog *saveDialog(const HomeFixture &home)
     return open ? dialog : nullptr;
 }
 
+// Ctrl+S, and the save dialog's button that saves to path.
+QPushButton *saveButtonFor(const HomeFixture &home, const QString &path)
+{
+    HomeFixture::pressKey(QKeySequence(QKeySequence::Save)[0]);
+    QFileDialog *dialog = saveDialog(home);
+    if (!dialog)
+        return nullptr;
+    dialog->selectFile(path);
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Сохранить"))
+            return button;
+    }
+    return nullptr;
+}
+
 // The message box that shows the text, or any that shows when the text is empty.
 QMessageBox *shownMessage(const HomeFixture &home, const QString &text)
 {
@@ -94,6 +109,7 @@ private slots:
     void saveNamesTheForecastShownNotTheLastAnnounced();
     void saveWritesThePngWhereTheUserSays_data();
     void saveWritesThePngWhereTheUserSays();
+    void saveLeavesTheWindowFreeWhileTheDiskIsSlow();
     void rightPressIsNoInteraction();
     void rightClickOffersTheCommandsWithTheirKeys_data();
     void rightClickOffersTheCommandsWithTheirKeys();
@@ -246,9 +262,9 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays()
     if (room >= 0)
         QSKIP("Windows has no limit on the size of a process's files to fill the disk with");
 #endif
-    // The disk fills only while the picture is written.
-    const auto clickThatWrites = [room](QAbstractButton *button) {
-        std::optional<FileSizeLimit> full;
+    // The disk fills from the click that writes the picture until the user is told.
+    std::optional<FileSizeLimit> full;
+    const auto clickThatWrites = [room, &full](QAbstractButton *button) {
         if (room >= 0)
             full.emplace(room);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -268,15 +284,7 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays()
     QVERIFY(home.settleShowing(Shown::Picture));
     const QImage shown = home.view()->shownPicture();
 
-    HomeFixture::pressKey(QKeySequence(QKeySequence::Save)[0]);
-    QFileDialog *dialog = saveDialog(home);
-    QVERIFY(dialog);
-    dialog->selectFile(path);
-    QPushButton *saveButton = nullptr;
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == QStringLiteral("Сохранить"))
-            saveButton = button;
-    }
+    QPushButton *saveButton = saveButtonFor(home, path);
     QVERIFY(saveButton);
     if (existing)
         QTest::mouseClick(saveButton, Qt::LeftButton);
@@ -298,6 +306,7 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays()
     if (!told.isEmpty()) {
         QMessageBox *message = nullptr;
         QTRY_VERIFY((message = shownMessage(home, told)));
+        full.reset();
         QCOMPARE(message->windowModality(), Qt::WindowModal);
         QCOMPARE(message->buttons().size(), 1);
         QCOMPARE(message->buttons().constFirst()->text(), QStringLiteral("OK"));
@@ -317,6 +326,34 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays()
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
                  existing ? 1 : 0);
     }
+}
+
+void TestForecastCommands::saveLeavesTheWindowFreeWhileTheDiskIsSlow()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("прогноз.png"));
+    HomeFixture home;
+    QVERIFY(home.settleShowing(Shown::Picture));
+    const QImage shown = home.view()->shownPicture();
+    WriterHold disk(home.writer);
+
+    QPushButton *saveButton = saveButtonFor(home, path);
+    QVERIFY(saveButton);
+    QTest::mouseClick(saveButton, Qt::LeftButton);
+    QTRY_VERIFY(!home.window.findChild<QFileDialog *>());
+
+    // While the disk holds the picture, the window goes on: a refresh runs to its new picture.
+    const int pictures = home.fake.requestCount(Resource::Picture);
+    home.home().windowActions()->reloadAction()->trigger();
+    QTRY_VERIFY(home.fake.requestCount(Resource::Picture) > pictures && !home.view()->isPending() &&
+                home.view()->hasShownPicture());
+    QVERIFY(!QFile::exists(path));
+
+    disk.release();
+    QTRY_VERIFY(QImage(path).size() == shown.size());
+    QCOMPARE(QImage(path).convertToFormat(shown.format()), shown);
+    QVERIFY(!shownMessage(home, {}));
 }
 
 void TestForecastCommands::rightPressIsNoInteraction()

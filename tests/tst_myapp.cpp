@@ -8,6 +8,7 @@
 #include "core/state/appstate.h"
 #include "core/state/remoteconfig.h"
 #include "core/store/firstwindow.h"
+#include "core/store/initexts.h"
 #include "core/store/windowstore.h"
 #include "fakemeteoservice.h"
 #include "framecounter.h"
@@ -108,7 +109,7 @@ struct Root
                 QTimer::singleShot(0, context, heldPackageInfo);
         };
         app =
-            std::make_unique<MyApp>(http, state, images,
+            std::make_unique<MyApp>(http, state, images, writer,
                                     ServiceSettings{.serviceBaseUrl = fake.baseUrl(),
                                                     .configBaseUrl = configBaseUrl,
                                                     .serviceSiteName = QStringLiteral("meteo.pl")},
@@ -143,6 +144,7 @@ struct Root
     MyHttpOverrides http;
     AppState state;
     ImageCache images{http};
+    FileWriter writer;
     QString configBaseUrl;
     std::chrono::milliseconds fetchTimeout = configFetchTimeout;
     bool realPackageInfo = false;
@@ -384,8 +386,13 @@ void TestMyApp::windowComesBackAsItWasLeft()
         }
         QVERIFY(saveButton);
         QTest::mouseClick(saveButton, Qt::LeftButton);
-        QTRY_VERIFY(QFileInfo::exists(picturePath));
+        QTRY_VERIFY(!QImage(picturePath).isNull());
+        // The folder of the save is kept once the picture is written.
+        QTRY_COMPARE(readIniTexts(windowFileBytes()).value(QStringLiteral("saveFolder")),
+                     QDir(saves.path()).absolutePath());
         QVERIFY(window->close());
+        QTRY_VERIFY(
+            windowFileBytes().contains(maximized ? "maximized=true\n" : "maximized=false\n"));
         QVERIFY(log.messages().filter(QStringLiteral("<!>")).isEmpty());
     }
 
@@ -496,7 +503,7 @@ void TestMyApp::unusableWindowFileOpensAsAFirstWindow()
     else if (line.contains(QStringLiteral("Cannot read")))
         QCOMPARE(QFileInfo(windowFile()).size(), contents.size());
     else
-        QVERIFY(windowFileBytes().contains("width=" + QByteArray::number(expected.width())));
+        QTRY_VERIFY(windowFileBytes().contains("width=" + QByteArray::number(expected.width())));
 }
 
 void TestMyApp::configurationFailureGivesAnEmptyOne_data()

@@ -1,5 +1,6 @@
 // The store of the saved location: requests, texts kept between runs, unreadable or odd files,
 // saves that replace the file whole or leave it as it was, and the texts that QSettings wrote.
+#include "core/store/filewriter.h"
 #include "core/store/initexts.h"
 #include "core/store/preferences.h"
 #include "testsupport.h"
@@ -39,7 +40,8 @@ std::optional<PreferencesStore *> opened(Preferences &preferences)
 // What the next run of the program reads under the key.
 std::optional<QString> nextRunReads(const QString &folder, PreferenceKey key)
 {
-    Preferences next(folder);
+    FileWriter writer;
+    Preferences next(folder, writer);
     const std::optional<PreferencesStore *> store = opened(next);
     if (!store || !*store)
         return QStringLiteral("<the store did not open>");
@@ -127,7 +129,8 @@ void TestPreferences::requestsComeLaterAndShareOneStore()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path() + QStringLiteral("/meteogram"));
+    FileWriter writer;
+    Preferences preferences(dir.path() + QStringLiteral("/meteogram"), writer);
     QObject context;
     QList<PreferencesStore *> handed;
     const auto keep = [&handed](PreferencesStore *store) { handed.append(store); };
@@ -153,7 +156,8 @@ void TestPreferences::continuationFollowsItsContextAndTheStore()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path());
+    FileWriter writer;
+    Preferences preferences(dir.path(), writer);
     QObject live;
 
     auto gone = std::make_unique<QObject>();
@@ -166,7 +170,7 @@ void TestPreferences::continuationFollowsItsContextAndTheStore()
     QVERIFY(!toGone);
 
     // A store that went before the turn came hands over nothing.
-    auto store = std::make_unique<Preferences>(dir.path());
+    auto store = std::make_unique<Preferences>(dir.path(), writer);
     std::optional<PreferencesStore *> handed;
     store->request(&live, [&handed](PreferencesStore *opened) { handed = opened; });
     store.reset();
@@ -204,13 +208,14 @@ void TestPreferences::textComesBackAtTheNextRun()
     QVERIFY(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/config/meteogram");
     {
-        Preferences preferences(folder);
+        FileWriter writer;
+        Preferences preferences(folder, writer);
         const std::optional<PreferencesStore *> store = opened(preferences);
         QVERIFY(store && *store);
         (*store)->setString(PreferenceKey::City, value);
         (*store)->setString(PreferenceKey::Row, QStringLiteral("339"));
         QCOMPARE((*store)->getString(PreferenceKey::City), value);
-        QTRY_VERIFY(QFile::exists(preferences.filePath()));
+        QTRY_COMPARE(nextRunReads(folder, PreferenceKey::City), value);
     }
     QCOMPARE(nextRunReads(folder, PreferenceKey::City), value);
     QCOMPARE(nextRunReads(folder, PreferenceKey::Row), QStringLiteral("339"));
@@ -245,7 +250,8 @@ void TestPreferences::otherTypesCountAsMissing()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path());
+    FileWriter writer;
+    Preferences preferences(dir.path(), writer);
     QVERIFY(writeFile(preferences.filePath(), "[General]\n" + line + "\nrow=339\ncol=\"241\"\n"));
     const std::optional<PreferencesStore *> store = opened(preferences);
     QVERIFY(store && *store);
@@ -279,7 +285,8 @@ void TestPreferences::storeThatCannotBeOpened()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/meteogram");
-    Preferences preferences(folder);
+    FileWriter writer;
+    Preferences preferences(folder, writer);
     if (occupant == Occupant::FolderIsAFile)
         QVERIFY(writeFile(folder, "not a folder"));
     else
@@ -331,7 +338,8 @@ void TestPreferences::aFileOfTheLimitIsRead()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path());
+    FileWriter writer;
+    Preferences preferences(dir.path(), writer);
     const QByteArray location = "[General]\ncity=Гусев\nrow=339\ncol=267\n";
     QVERIFY(writeFile(preferences.filePath(),
                       location + QByteArray(preferencesFileLimit - location.size(), ';')));
@@ -343,7 +351,8 @@ void TestPreferences::unparsableFileIsReadAsFarAsItGoesThenReplaced()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path());
+    FileWriter writer;
+    Preferences preferences(dir.path(), writer);
     QVERIFY(writeFile(preferences.filePath(), "city=Гусев\n[broken\nnot a pair\n"));
     DebugCapture log;
     {
@@ -378,7 +387,8 @@ void TestPreferences::aSaveReplacesTheFileWholeOrLeavesItAsItWas()
     QFETCH(qint64, room);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path());
+    FileWriter writer;
+    Preferences preferences(dir.path(), writer);
     const QByteArray before = "[General]\ncity=Калининград\ncol=241\nrow=339\n";
     QVERIFY(writeFile(preferences.filePath(), before));
     QFile old(preferences.filePath());
@@ -447,7 +457,8 @@ void TestPreferences::eachSaveSaysWhetherItFailed()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/meteogram");
-    Preferences preferences(folder);
+    FileWriter writer;
+    Preferences preferences(folder, writer);
     if (!file.isEmpty()) {
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeFile(preferences.filePath(), file));

@@ -2,6 +2,7 @@
 // rename.
 #include "core/store/wholefile.h"
 
+#include <QDir>
 #include <QSaveFile>
 #include <cerrno>
 
@@ -84,4 +85,11 @@ WholeFileWriting writeWholeFile(const QString &path, QByteArrayView bytes)
     if (!file.commit())
         return failed(systemError(), file.errorString());
     return {};
+}
+
+WholeFileWriting writeWholeFileIn(const QString &folder, const QString &path, QByteArrayView bytes)
+{
+    if (!QDir().mkpath(folder))
+        return {.failure = Failure::Other, .problem = QStringLiteral("its folder cannot be made")};
+    return writeWholeFile(path, bytes);
 }

@@ -21,3 +21,6 @@ struct WholeFileWriting
 // has reached the disk: when the disk is full, a file size limit is reached or the disk fails,
 // a file that was there stays as it was, byte for byte, and nothing is left beside it.
 WholeFileWriting writeWholeFile(const QString &path, QByteArrayView bytes);
+
+// The same for a file in folder, which is made first when it is not there.
+WholeFileWriting writeWholeFileIn(const QString &folder, const QString &path, QByteArrayView bytes);

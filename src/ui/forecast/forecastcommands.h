@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QPointer>
 
+class FileWriter;
 class ForecastView;
 class QWidget;
 
@@ -16,8 +17,8 @@ class ForecastCommands final : public QObject
     Q_DISABLE_COPY_MOVE(ForecastCommands)
 
 public:
-    // The save dialog opens over page's window.
-    explicit ForecastCommands(QWidget &page);
+    // The save dialog opens over page's window; writer writes the pictures saved.
+    ForecastCommands(QWidget &page, FileWriter &writer);
     ~ForecastCommands() override;
 
     // The forecast view whose picture the commands take, and whose right click asks for the menu.
@@ -50,6 +51,7 @@ private:
     void announceShownPicture();
 
     QWidget &page;
+    FileWriter &writer;
     QPointer<ForecastView> view;
     QString lastSaveFolder;
 };

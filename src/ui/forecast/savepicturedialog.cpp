@@ -29,27 +29,34 @@ QString reasonOf(WholeFileWriting::Failure failure)
 
 // The file is the user's own, chosen a moment ago: a save that fails says so, and why, where
 // the user looks, not only in the log.
-void write(QWidget *window, const QImage &picture, const QString &path,
+void write(QWidget *window, FileWriter &writer, const QImage &picture, const QString &path,
            const std::function<void(const QString &path)> &written)
 {
-    const WholeFileWriting writing = writePng(picture, path);
-    if (writing.written()) {
-        written(path);
-        return;
-    }
-    auto *message = new QMessageBox(QMessageBox::Warning, QStringLiteral("Сохранить прогноз"),
+    savePng(writer, picture, path, window,
+            [window, path, written](const WholeFileWriting &writing) {
+                if (writing.written()) {
+                    written(path);
+                    return;
+                }
+                // Told as the program ends, which waits for the save, there is no one to read it.
+                if (!window->isVisible())
+                    return;
+                auto *message =
+                    new QMessageBox(QMessageBox::Warning, QStringLiteral("Сохранить прогноз"),
                                     QStringLiteral("Прогноз не сохранён в файл «%1»: %2.")
                                         .arg(QFileInfo(path).fileName(), reasonOf(writing.failure)),
                                     QMessageBox::NoButton, window);
-    message->setAttribute(Qt::WA_DeleteOnClose);
-    message->setDefaultButton(message->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
-    message->open();
+                message->setAttribute(Qt::WA_DeleteOnClose);
+                message->setDefaultButton(
+                    message->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+                message->open();
+            });
 }
 
 // The file dialog's own question blocks in a loop of its own, and in English: this one is
 // asked here, in Russian, without blocking.
-void confirmReplacing(QWidget *window, const QImage &picture, const QString &path,
-                      std::function<void(const QString &path)> written)
+void confirmReplacing(QWidget *window, FileWriter &writer, const QImage &picture,
+                      const QString &path, std::function<void(const QString &path)> written)
 {
     auto *question = new QMessageBox(
         QMessageBox::Warning, QStringLiteral("Сохранить прогноз"),
@@ -59,19 +66,19 @@ void confirmReplacing(QWidget *window, const QImage &picture, const QString &pat
     QPushButton *replace = question->addButton(QStringLiteral("Заменить"), QMessageBox::AcceptRole);
     question->setDefaultButton(
         question->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
-    QObject::connect(
-        question, &QMessageBox::buttonClicked, window,
-        [window, picture, path, replace, written = std::move(written)](QAbstractButton *clicked) {
-            if (clicked == replace)
-                write(window, picture, path, written);
-        });
+    QObject::connect(question, &QMessageBox::buttonClicked, window,
+                     [window, &writer, picture, path, replace,
+                      written = std::move(written)](QAbstractButton *clicked) {
+                         if (clicked == replace)
+                             write(window, writer, picture, path, written);
+                     });
     question->open();
 }
 
 } // namespace
 
-void savePictureAs(QWidget *window, const QImage &picture, const QString &proposedPath,
-                   std::function<void(const QString &path)> written)
+void savePictureAs(QWidget *window, FileWriter &writer, const QImage &picture,
+                   const QString &proposedPath, std::function<void(const QString &path)> written)
 {
     auto *dialog = new QFileDialog(window, QStringLiteral("Сохранить прогноз"),
                                    QFileInfo(proposedPath).absolutePath(),
@@ -89,11 +96,11 @@ void savePictureAs(QWidget *window, const QImage &picture, const QString &propos
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Сохранить"));
     dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
     QObject::connect(dialog, &QFileDialog::fileSelected, window,
-                     [window, picture, written = std::move(written)](const QString &path) {
+                     [window, &writer, picture, written = std::move(written)](const QString &path) {
                          if (QFileInfo::exists(path))
-                             confirmReplacing(window, picture, path, written);
+                             confirmReplacing(window, writer, picture, path, written);
                          else
-                             write(window, picture, path, written);
+                             write(window, writer, picture, path, written);
                      });
     dialog->open();
 }
