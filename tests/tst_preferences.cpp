@@ -119,6 +119,8 @@ private slots:
     void unparsableFileIsReadAsFarAsItGoesThenReplaced();
     void aSaveReplacesTheFileWholeOrLeavesItAsItWas_data();
     void aSaveReplacesTheFileWholeOrLeavesItAsItWas();
+    void aSaveKeepsTheFilesPermissionsAndLinks_data();
+    void aSaveKeepsTheFilesPermissionsAndLinks();
     void eachSaveSaysWhetherItFailed_data();
     void eachSaveSaysWhetherItFailed();
     void readsTheTextsQSettingsReads_data();
@@ -431,6 +433,92 @@ void TestPreferences::aSaveReplacesTheFileWholeOrLeavesItAsItWas()
     // Nothing is left beside it: no temporary file, no lock.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList{"location.ini"});
+#endif
+}
+
+void TestPreferences::aSaveKeepsTheFilesPermissionsAndLinks_data()
+{
+    // How many symbolic links lead from location.ini to the file, and whether the file is there
+    // before the save.
+    QTest::addColumn<int>("links");
+    QTest::addColumn<bool>("existing");
+
+    QTest::newRow("a file kept private: it stays so") << 0 << true;
+    QTest::newRow("no file yet: made as any new file of the user's") << 0 << false;
+    QTest::newRow("a link into a dotfiles folder: its file replaced, the link kept") << 1 << true;
+    QTest::newRow("a link to a link: the last one's file replaced") << 2 << true;
+}
+
+void TestPreferences::aSaveKeepsTheFilesPermissionsAndLinks()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Symbolic links need an administrator on Windows, and its permissions are not modes");
+#else
+    QFETCH(int, links);
+    QFETCH(bool, existing);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("config/meteogram"));
+    const QString dotfiles = dir.filePath(QStringLiteral("dotfiles"));
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(dotfiles));
+    FileWriter writer;
+    Preferences preferences(folder, writer);
+    // Relative, as a dotfiles manager makes them.
+    const QByteArray firstLink =
+        links == 2 ? "../../dotfiles/link.ini" : "../../dotfiles/location.ini";
+    QString file = preferences.filePath();
+    if (links > 0) {
+        QCOMPARE(::symlink(firstLink.constData(), QFile::encodeName(file).constData()), 0);
+        file = dotfiles + QStringLiteral("/location.ini");
+    }
+    if (links == 2)
+        QCOMPARE(::symlink("location.ini", QFile::encodeName(dotfiles + "/link.ini").constData()),
+                 0);
+    const auto privately =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    // What the user's umask leaves a new file, as a new file of the test's own shows.
+    const QString probe = dir.filePath(QStringLiteral("probe"));
+    QVERIFY(writeFile(probe, "x"));
+    QFileDevice::Permissions permissions = QFile::permissions(probe);
+    if (existing) {
+        QVERIFY(writeFile(file, "[General]\ncity=Гусев\n"));
+        QVERIFY(QFile::setPermissions(file, privately));
+        permissions = QFile::permissions(file);
+        QVERIFY(permissions != QFile::permissions(probe));
+    }
+
+    const std::optional<PreferencesStore *> store = opened(preferences);
+    QVERIFY(store && *store);
+    QCOMPARE((*store)->getString(PreferenceKey::City),
+             existing ? std::optional(QStringLiteral("Гусев")) : std::nullopt);
+    (*store)->setString(PreferenceKey::City, QStringLiteral("Советск"));
+    QTRY_COMPARE(readIniTexts(readFile(file)).value(QStringLiteral("city")),
+                 QStringLiteral("Советск"));
+
+    QCOMPARE(QFile::permissions(file), permissions);
+    // Each link still a link, leading where it led, and nothing left beside any file.
+    const auto linkText = [](const QString &path) {
+        char text[256] = {};
+        const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+        return size < 0 ? QByteArray() : QByteArray(text, size);
+    };
+    const auto names = [](const QString &path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                    QDir::NoDotAndDotDot);
+    };
+    QCOMPARE(names(folder), QStringList{"location.ini"});
+    if (links == 0) {
+        QCOMPARE(names(dotfiles), QStringList());
+        return;
+    }
+    QCOMPARE(linkText(preferences.filePath()), firstLink);
+    if (links == 1) {
+        QCOMPARE(names(dotfiles), QStringList{"location.ini"});
+    } else {
+        QCOMPARE(linkText(dotfiles + QStringLiteral("/link.ini")), QByteArray("location.ini"));
+        QCOMPARE(names(dotfiles), (QStringList{"link.ini", "location.ini"}));
+    }
 #endif
 }
 
