@@ -182,20 +182,27 @@ bool passFrame(QWidget *window)
 }
 
 // What stands where the window's file goes.
-enum class Occupant { File, Folder, Fifo };
+enum class Occupant { File, Folder, Fifo, LinkToFifo, LinkToNothing };
 
 QString windowFile()
 {
     return MyApp::preferencesFolder() + QStringLiteral("/window.ini");
 }
 
-// Whatever the last case left in the window file's place.
+// Where a link in the window file's place leads.
+QString linkTarget()
+{
+    return MyApp::preferencesFolder() + QStringLiteral("/elsewhere.ini");
+}
+
+// Whatever the last case left in the window file's place, and where a link led.
 void removeWindowFile()
 {
-    if (QFileInfo(windowFile()).isDir())
+    if (QFileInfo(windowFile()).isDir() && !QFileInfo(windowFile()).isSymLink())
         QDir(windowFile()).removeRecursively();
     else
         QFile::remove(windowFile());
+    QFile::remove(linkTarget());
 }
 
 QByteArray windowFileBytes()
@@ -456,6 +463,11 @@ void TestMyApp::unusableWindowFileOpensAsAFirstWindow_data()
         << Occupant::Folder << QByteArray() << cannotRead + "it is a folder, not a file";
     QTest::newRow("a FIFO in its place, refused without waiting for a writer")
         << Occupant::Fifo << QByteArray() << cannotRead + "it is not a regular file";
+    QTest::newRow("a link to a FIFO")
+        << Occupant::LinkToFifo << QByteArray() << cannotRead + "it is not a regular file";
+    QTest::newRow("a link to nothing, through which the window's place would make a file")
+        << Occupant::LinkToNothing << QByteArray()
+        << cannotRead + "it is a link that leads to no file";
 }
 
 void TestMyApp::unusableWindowFileOpensAsAFirstWindow()
@@ -482,6 +494,18 @@ void TestMyApp::unusableWindowFileOpensAsAFirstWindow()
 #else
         QSKIP("No FIFOs here");
 #endif
+    case Occupant::LinkToFifo:
+    case Occupant::LinkToNothing:
+#ifdef Q_OS_UNIX
+        if (occupant == Occupant::LinkToFifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(linkTarget()).constData(), 0600), 0);
+        QCOMPARE(::symlink(QFile::encodeName(linkTarget()).constData(),
+                           QFile::encodeName(windowFile()).constData()),
+                 0);
+        break;
+#else
+        QSKIP("Symbolic links need an administrator on Windows, and there are no FIFOs");
+#endif
     }
 
     Root root(QByteArray("{}"));
@@ -498,9 +522,12 @@ void TestMyApp::unusableWindowFileOpensAsAFirstWindow()
     // put right.
     QVERIFY(window->close());
     QCOMPARE(log.messages().filter(QStringLiteral("<!>")), said);
-    if (occupant == Occupant::Folder)
+    if (occupant == Occupant::Folder) {
         QVERIFY(QFileInfo(windowFile()).isDir());
-    else if (line.contains(QStringLiteral("Cannot read")))
+    } else if (occupant == Occupant::LinkToFifo || occupant == Occupant::LinkToNothing) {
+        QCOMPARE(QFileInfo(windowFile()).symLinkTarget(), linkTarget());
+        QCOMPARE(QFileInfo(linkTarget()).exists(), occupant == Occupant::LinkToFifo);
+    } else if (line.contains(QStringLiteral("Cannot read")))
         QCOMPARE(QFileInfo(windowFile()).size(), contents.size());
     else
         QTRY_VERIFY(windowFileBytes().contains("width=" + QByteArray::number(expected.width())));

@@ -61,7 +61,16 @@ QByteArray readFile(const QString &path)
 }
 
 // What can stand where the store's file is.
-enum class Occupant { FolderIsAFile, Folder, Fifo, JustPastTheLimit, HundredMegabytes };
+enum class Occupant {
+    FolderIsAFile,
+    Folder,
+    Fifo,
+    LinkToFifo,
+    LinkToNothing,
+    LinkToItself,
+    JustPastTheLimit,
+    HundredMegabytes
+};
 
 #ifdef Q_OS_UNIX
 // Writes to nothing, but once it gives up waiting it opens the FIFO for writing, which lets a
@@ -273,6 +282,11 @@ void TestPreferences::storeThatCannotBeOpened_data()
         << Occupant::Folder << "it is a folder, not a file";
     QTest::newRow("a FIFO, refused without waiting for a writer")
         << Occupant::Fifo << "it is not a regular file";
+    QTest::newRow("a link to a FIFO") << Occupant::LinkToFifo << "it is not a regular file";
+    QTest::newRow("a link to nothing, through which a save would make a file")
+        << Occupant::LinkToNothing << "it is a link that leads to no file";
+    QTest::newRow("a link to itself")
+        << Occupant::LinkToItself << "it is a link that leads to no file";
     QTest::newRow("one byte past 64 KiB")
         << Occupant::JustPastTheLimit << "it holds more than 65536 bytes";
     QTest::newRow("100 MB, refused without being read")
@@ -307,6 +321,21 @@ void TestPreferences::storeThatCannotBeOpened()
 #else
         QSKIP("No FIFOs here");
 #endif
+    case Occupant::LinkToFifo:
+    case Occupant::LinkToNothing:
+    case Occupant::LinkToItself: {
+#ifdef Q_OS_UNIX
+        const char *target = occupant == Occupant::LinkToFifo      ? "fifo"
+                             : occupant == Occupant::LinkToNothing ? "elsewhere/location.ini"
+                                                                   : "location.ini";
+        if (occupant == Occupant::LinkToFifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(folder + "/fifo").constData(), 0600), 0);
+        QCOMPARE(::symlink(target, QFile::encodeName(preferences.filePath()).constData()), 0);
+        break;
+#else
+        QSKIP("Symbolic links need an administrator on Windows, and there are no FIFOs");
+#endif
+    }
     case Occupant::JustPastTheLimit:
         QVERIFY(writeFile(preferences.filePath(),
                           location + QByteArray(preferencesFileLimit + 1 - location.size(), ';')));

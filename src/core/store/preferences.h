@@ -71,9 +71,10 @@ public:
     // the call, and only while the context lives. The first request opens
     // it; later ones get the same store. nullptr when it cannot be opened,
     // with one "<!> " line that says why: its file is not a regular file
-    // (a folder, a FIFO), is larger than preferencesFileLimit or cannot be
-    // read, or its folder's name is taken by a file. A missing file is an
-    // empty store.
+    // (a folder, a FIFO, a link to one of them or to nothing), is larger
+    // than preferencesFileLimit or cannot be read, or its folder's name is
+    // taken by a file. A missing file is an empty store; a link to a
+    // regular file is followed, and a save replaces the file it leads to.
     void request(QObject *context, std::function<void(PreferencesStore *store)> done);
 
 private:
