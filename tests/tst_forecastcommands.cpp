@@ -55,11 +55,14 @@ QPoint forecastCentre(const HomeFixture &home)
     return home.view()->mapTo(&home.window, home.view()->rect().center());
 }
 
+// The save dialog once it shows: kept hidden between saves, it is there before it shows.
 QFileDialog *saveDialog(const HomeFixture &home)
 {
     QFileDialog *dialog = nullptr;
-    const bool open =
-        QTest::qWaitFor([&] { return (dialog = home.window.findChild<QFileDialog *>()); });
+    const bool open = QTest::qWaitFor([&] {
+        dialog = home.window.findChild<QFileDialog *>();
+        return dialog && dialog->isVisible();
+    });
     return open ? dialog : nullptr;
 }
 
@@ -341,7 +344,8 @@ void TestForecastCommands::saveLeavesTheWindowFreeWhileTheDiskIsSlow()
     QPushButton *saveButton = saveButtonFor(home, path);
     QVERIFY(saveButton);
     QTest::mouseClick(saveButton, Qt::LeftButton);
-    QTRY_VERIFY(!home.window.findChild<QFileDialog *>());
+    const QPointer<QFileDialog> dialog = home.window.findChild<QFileDialog *>();
+    QTRY_VERIFY(dialog && !dialog->isVisible());
 
     // While the disk holds the picture, the window goes on: a refresh runs to its new picture.
     const int pictures = home.fake.requestCount(Resource::Picture);
@@ -354,6 +358,12 @@ void TestForecastCommands::saveLeavesTheWindowFreeWhileTheDiskIsSlow()
     QTRY_VERIFY(QImage(path).size() == shown.size());
     QCOMPARE(QImage(path).convertToFormat(shown.format()), shown);
     QVERIFY(!shownMessage(home, {}));
+    // Qt's file dialog writes its own settings to the disk, synced, as it is destroyed: it stays,
+    // hidden, for the next save, and goes only with the window.
+    QVERIFY(dialog);
+    home.home().windowActions()->saveAction()->trigger();
+    QCOMPARE(saveDialog(home), dialog.data());
+    dialog->reject();
 }
 
 void TestForecastCommands::rightPressIsNoInteraction()

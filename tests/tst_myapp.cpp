@@ -232,8 +232,10 @@ QFileDialog *openSaveDialog(const Root &root)
     QWidget *target = QApplication::focusWidget();
     QTest::keyClick(target ? target : root.app->window(), Qt::Key_S, Qt::ControlModifier);
     QFileDialog *dialog = nullptr;
-    const bool open =
-        QTest::qWaitFor([&] { return (dialog = root.app->window()->findChild<QFileDialog *>()); });
+    const bool open = QTest::qWaitFor([&] {
+        dialog = root.app->window()->findChild<QFileDialog *>();
+        return dialog && dialog->isVisible();
+    });
     return open ? dialog : nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 class FileWriter;
 class ForecastView;
+class SavePictureDialog;
 class QWidget;
 
 // What the user can do with the forecast shown: copy it, save it. Both take the picture as it
@@ -53,5 +54,7 @@ private:
     QWidget &page;
     FileWriter &writer;
     QPointer<ForecastView> view;
+    // Made at the first save, and kept with the window.
+    QPointer<SavePictureDialog> saveDialog;
     QString lastSaveFolder;
 };

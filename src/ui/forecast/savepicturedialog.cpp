@@ -77,30 +77,51 @@ void confirmReplacing(QWidget *window, FileWriter &writer, const QImage &picture
 
 } // namespace
 
-void savePictureAs(QWidget *window, FileWriter &writer, const QImage &picture,
-                   const QString &proposedPath, std::function<void(const QString &path)> written)
+SavePictureDialog::SavePictureDialog(QWidget &window, FileWriter &writer)
+    : QObject(&window)
+    , window(window)
+    , writer(writer)
+{}
+
+SavePictureDialog::~SavePictureDialog() = default;
+
+void SavePictureDialog::open(const QImage &shown, const QString &proposedPath,
+                             std::function<void(const QString &path)> whenWritten)
 {
-    auto *dialog = new QFileDialog(window, QStringLiteral("Сохранить прогноз"),
-                                   QFileInfo(proposedPath).absolutePath(),
-                                   QStringLiteral("Изображения PNG (*.png)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    picture = shown;
+    written = std::move(whenWritten);
+    QFileDialog *files = fileDialog();
+    files->setDirectory(QFileInfo(proposedPath).absolutePath());
+    files->selectFile(proposedPath);
+    files->open();
+}
+
+QFileDialog *SavePictureDialog::fileDialog()
+{
+    if (dialog)
+        return dialog;
+    dialog = new QFileDialog(&window, QStringLiteral("Сохранить прогноз"), QString(),
+                             QStringLiteral("Изображения PNG (*.png)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    dialog->selectFile(proposedPath);
     // Qt's own dialog, where the platform has none, speaks English unless told otherwise.
     dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
     dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла:"));
     dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Тип файла:"));
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Сохранить"));
     dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
-    QObject::connect(dialog, &QFileDialog::fileSelected, window,
-                     [window, &writer, picture, written = std::move(written)](const QString &path) {
-                         if (QFileInfo::exists(path))
-                             confirmReplacing(window, writer, picture, path, written);
-                         else
-                             write(window, writer, picture, path, written);
-                     });
-    dialog->open();
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        if (QFileInfo::exists(path))
+            confirmReplacing(&window, writer, picture, path, written);
+        else
+            write(&window, writer, picture, path, written);
+    });
+    // Chosen or called off, the picture is not held past its dialog.
+    connect(dialog, &QDialog::finished, this, [this] {
+        picture = QImage();
+        written = nullptr;
+    });
+    return dialog;
 }
