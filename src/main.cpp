@@ -1,11 +1,13 @@
-// The program's entry: the heap policy, the application, the HTTP client factory, the shared
-// state and picture cache, and MyApp started with the settings fixed when the program was built.
+// The program's entry: the heap policy, the application, the HTTP client factory, the file
+// writer, the shared state and picture cache, and MyApp started with the settings fixed when the
+// program was built; at the end, the saves asked for before it reach the disk.
 #include "core/base/buildsettings.h"
 #include "core/base/heappolicy.h"
 #include "core/forecast/imagecache.h"
 #include "core/forecast/meteoservice.h"
 #include "core/net/httpclient.h"
 #include "core/state/appstate.h"
+#include "core/store/filewriter.h"
 #include "ui/app/myapp.h"
 #include "ui/common/firstframehold.h"
 
@@ -40,15 +42,24 @@ int main(int argc, char *argv[])
 
     firstframehold::hold();
 
+    // Writes every file the program keeps on a thread of its own, so that a slow disk never
+    // holds the window; joined here, before main returns, never while the libraries unload.
+    FileWriter writer;
+
     // What the whole process shares lives as long as the application object and goes first: the
     // picture cache's decoding thread too, which the cache waits for, with a bound, as it goes.
     AppState state(MeteoService::pictureUrlTemplate(buildsettings::serviceBaseUrl));
     ImageCache images(httpOverrides);
     MyApp myApp(
-        httpOverrides, state, images,
+        httpOverrides, state, images, writer,
         ServiceSettings{.serviceBaseUrl = QString::fromUtf8(buildsettings::serviceBaseUrl),
                         .configBaseUrl = QString::fromUtf8(buildsettings::configBaseUrl),
                         .serviceSiteName = QString::fromUtf8(buildsettings::serviceSiteName)});
     myApp.run();
-    return app.exec();
+    const int status = app.exec();
+    // The window's place, written as it closed, and any save still on its way reach the disk
+    // while those who asked for them are there to log a failure; the end waits a few seconds at
+    // most for a disk that holds them.
+    writer.finish(FileWriter::exitBound);
+    return status;
 }

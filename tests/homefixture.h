@@ -3,6 +3,7 @@
 #include "core/forecast/imagecache.h"
 #include "core/net/httpclient.h"
 #include "core/state/appstate.h"
+#include "core/store/filewriter.h"
 #include "fakemeteoservice.h"
 #include "ui/common/firstframehold.h"
 #include "ui/forecast/forecastview.h"
@@ -38,6 +39,7 @@ struct HomeFixture
             .http = http,
             .state = state,
             .images = images,
+            .writer = writer,
             .settings = ServiceSettings{.serviceBaseUrl = baseUrl,
                                         .serviceSiteName = QStringLiteral("meteo.pl")},
             .clock = [this] { return tick(); },
@@ -115,6 +117,8 @@ struct HomeFixture
     // scale where it is set: a stand-in for a move to another screen.
     qreal logicalDpiFactor = 1.0;
     std::optional<qreal> devicePixelRatio;
+    // Outlives the page, whose saves it writes.
+    FileWriter writer;
     FakeMeteoService fake;
     MyHttpOverrides http;
     AppState state;

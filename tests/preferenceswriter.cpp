@@ -2,6 +2,7 @@
 // killed: the fault matrix kills it in the middle of a save.
 //
 //     preferences-writer FOLDER
+#include "core/store/filewriter.h"
 #include "core/store/preferences.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc != 2)
         return 2;
-    Preferences preferences(QString::fromLocal8Bit(argv[1]));
+    FileWriter writer;
+    Preferences preferences(QString::fromLocal8Bit(argv[1]), writer);
     int turn = 0;
     std::function<void(PreferencesStore *)> save;
     save = [&](PreferencesStore *store) {

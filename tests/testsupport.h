@@ -1,11 +1,13 @@
 // What many tests share: the shipped legend's bytes, programs built beside the test, Wine and
 // local-TLS checks, a picture as a PNG, compressed bodies, the fake service's plainest faults, a
-// capture of the diagnostic lines, a disk that fills and the count of open descriptors.
+// capture of the diagnostic lines, a disk that fills, a disk that holds the writer and the count
+// of open descriptors.
 #pragma once
 
 #include "core/base/assetkeys.h"
 #include "core/base/assets.h"
 #include "core/base/global.h"
+#include "core/store/filewriter.h"
 #include "deeppng.h"
 #include "fakemeteoservice.h"
 
@@ -14,11 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
 #include <QSslConfiguration>
 #include <QStringList>
 #include <QSysInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -230,4 +234,35 @@ private:
 #ifdef Q_OS_UNIX
     void (*previousHandler)(int) = SIG_DFL;
 #endif
+};
+
+// While it lives, the writer's worker is busy, as on a disk that holds every write for as long as
+// it likes: the saves asked for meanwhile wait behind it until it is released.
+class WriterHold final
+{
+public:
+    explicit WriterHold(FileWriter &writer, const QString &path = QStringLiteral("<held>"))
+    {
+        writer.save(path,
+                    [gate = gate] {
+                        gate->acquire();
+                        return WholeFileWriting{};
+                    },
+                    nullptr, {});
+    }
+    ~WriterHold() { release(); }
+    WriterHold(const WriterHold &) = delete;
+    WriterHold &operator=(const WriterHold &) = delete;
+
+    void release()
+    {
+        if (!released)
+            gate->release();
+        released = true;
+    }
+
+private:
+    // Shared with the worker, which may still wait on it when the hold is gone.
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+    bool released = false;
 };

@@ -10,6 +10,7 @@
 #include "core/net/httpresponsereader.h"
 #include "core/state/appstate.h"
 #include "core/state/remoteconfig.h"
+#include "core/store/filewriter.h"
 #include "core/store/preferences.h"
 #include "deeppng.h"
 #include "fakemeteoservice.h"
@@ -1398,7 +1399,8 @@ void TestFaults::saveKilledMidwayLeavesOneWholeLocation()
         process.kill();
         QVERIFY(process.waitForFinished());
 
-        Preferences preferences(dir.path());
+        FileWriter writer;
+        Preferences preferences(dir.path(), writer);
         std::optional<QStringList> found;
         preferences.request(this, [&found](PreferencesStore *store) {
             QStringList values;

@@ -55,12 +55,30 @@ QPoint forecastCentre(const HomeFixture &home)
     return home.view()->mapTo(&home.window, home.view()->rect().center());
 }
 
+// The save dialog once it shows: kept hidden between saves, it is there before it shows.
 QFileDialog *saveDialog(const HomeFixture &home)
 {
     QFileDialog *dialog = nullptr;
-    const bool open =
-        QTest::qWaitFor([&] { return (dialog = home.window.findChild<QFileDialog *>()); });
+    const bool open = QTest::qWaitFor([&] {
+        dialog = home.window.findChild<QFileDialog *>();
+        return dialog && dialog->isVisible();
+    });
     return open ? dialog : nullptr;
+}
+
+// Ctrl+S, and the save dialog's button that saves to path.
+QPushButton *saveButtonFor(const HomeFixture &home, const QString &path)
+{
+    HomeFixture::pressKey(QKeySequence(QKeySequence::Save)[0]);
+    QFileDialog *dialog = saveDialog(home);
+    if (!dialog)
+        return nullptr;
+    dialog->selectFile(path);
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Сохранить"))
+            return button;
+    }
+    return nullptr;
 }
 
 // The message box that shows the text, or any that shows when the text is empty.
@@ -94,6 +112,7 @@ private slots:
     void saveNamesTheForecastShownNotTheLastAnnounced();
     void saveWritesThePngWhereTheUserSays_data();
     void saveWritesThePngWhereTheUserSays();
+    void saveLeavesTheWindowFreeWhileTheDiskIsSlow();
     void rightPressIsNoInteraction();
     void rightClickOffersTheCommandsWithTheirKeys_data();
     void rightClickOffersTheCommandsWithTheirKeys();
@@ -246,9 +265,9 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays()
     if (room >= 0)
         QSKIP("Windows has no limit on the size of a process's files to fill the disk with");
 #endif
-    // The disk fills only while the picture is written.
-    const auto clickThatWrites = [room](QAbstractButton *button) {
-        std::optional<FileSizeLimit> full;
+    // The disk fills from the click that writes the picture until the user is told.
+    std::optional<FileSizeLimit> full;
+    const auto clickThatWrites = [room, &full](QAbstractButton *button) {
         if (room >= 0)
             full.emplace(room);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -268,15 +287,7 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays()
     QVERIFY(home.settleShowing(Shown::Picture));
     const QImage shown = home.view()->shownPicture();
 
-    HomeFixture::pressKey(QKeySequence(QKeySequence::Save)[0]);
-    QFileDialog *dialog = saveDialog(home);
-    QVERIFY(dialog);
-    dialog->selectFile(path);
-    QPushButton *saveButton = nullptr;
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == QStringLiteral("Сохранить"))
-            saveButton = button;
-    }
+    QPushButton *saveButton = saveButtonFor(home, path);
     QVERIFY(saveButton);
     if (existing)
         QTest::mouseClick(saveButton, Qt::LeftButton);
@@ -298,6 +309,7 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays()
     if (!told.isEmpty()) {
         QMessageBox *message = nullptr;
         QTRY_VERIFY((message = shownMessage(home, told)));
+        full.reset();
         QCOMPARE(message->windowModality(), Qt::WindowModal);
         QCOMPARE(message->buttons().size(), 1);
         QCOMPARE(message->buttons().constFirst()->text(), QStringLiteral("OK"));
@@ -317,6 +329,41 @@ void TestForecastCommands::saveWritesThePngWhereTheUserSays()
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
                  existing ? 1 : 0);
     }
+}
+
+void TestForecastCommands::saveLeavesTheWindowFreeWhileTheDiskIsSlow()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("прогноз.png"));
+    HomeFixture home;
+    QVERIFY(home.settleShowing(Shown::Picture));
+    const QImage shown = home.view()->shownPicture();
+    WriterHold disk(home.writer);
+
+    QPushButton *saveButton = saveButtonFor(home, path);
+    QVERIFY(saveButton);
+    QTest::mouseClick(saveButton, Qt::LeftButton);
+    const QPointer<QFileDialog> dialog = home.window.findChild<QFileDialog *>();
+    QTRY_VERIFY(dialog && !dialog->isVisible());
+
+    // While the disk holds the picture, the window goes on: a refresh runs to its new picture.
+    const int pictures = home.fake.requestCount(Resource::Picture);
+    home.home().windowActions()->reloadAction()->trigger();
+    QTRY_VERIFY(home.fake.requestCount(Resource::Picture) > pictures && !home.view()->isPending() &&
+                home.view()->hasShownPicture());
+    QVERIFY(!QFile::exists(path));
+
+    disk.release();
+    QTRY_VERIFY(QImage(path).size() == shown.size());
+    QCOMPARE(QImage(path).convertToFormat(shown.format()), shown);
+    QVERIFY(!shownMessage(home, {}));
+    // Qt's file dialog writes its own settings to the disk, synced, as it is destroyed: it stays,
+    // hidden, for the next save, and goes only with the window.
+    QVERIFY(dialog);
+    home.home().windowActions()->saveAction()->trigger();
+    QCOMPARE(saveDialog(home), dialog.data());
+    dialog->reject();
 }
 
 void TestForecastCommands::rightPressIsNoInteraction()

@@ -1,5 +1,6 @@
-// The name offered for a saved forecast, and the PNG written whole or not at all, on a disk that
-// fills too.
+// The name offered for a saved forecast, and the PNG written whole or not at all by the file
+// writer, on a disk that fills too.
+#include "core/store/filewriter.h"
 #include "core/store/forecastfile.h"
 #include "testsupport.h"
 
@@ -19,8 +20,8 @@ class TestForecastFile final : public QObject
 private slots:
     void forecastFileName_data();
     void forecastFileName();
-    void writePng_data();
-    void writePng();
+    void savePng_data();
+    void savePng();
 };
 
 void TestForecastFile::forecastFileName_data()
@@ -65,7 +66,7 @@ void TestForecastFile::forecastFileName()
     QCOMPARE(::forecastFileName(city, date), expected);
 }
 
-void TestForecastFile::writePng_data()
+void TestForecastFile::savePng_data()
 {
     QTest::addColumn<QString>("name");
     // How many bytes of the picture the disk takes; -1 for all of them.
@@ -81,7 +82,7 @@ void TestForecastFile::writePng_data()
         << "there.png" << qint64(16) << Failure::TooLarge;
 }
 
-void TestForecastFile::writePng()
+void TestForecastFile::savePng()
 {
     QFETCH(QString, name);
     QFETCH(qint64, room);
@@ -104,12 +105,19 @@ void TestForecastFile::writePng()
     picture.fill(QColor(20, 40, 200));
     picture.setPixelColor(3, 5, Qt::red);
     const QString path = folder.filePath(name);
+    FileWriter writer;
     DebugCapture log;
     std::optional<FileSizeLimit> full;
     if (room >= 0)
         QVERIFY(full.emplace(room).holds());
-    const WholeFileWriting writing = ::writePng(picture, path);
+    std::optional<WholeFileWriting> outcome;
+    ::savePng(writer, picture, path, this,
+              [&outcome](const WholeFileWriting &writing) { outcome = writing; });
+    // Told on a later turn, never during the call.
+    QVERIFY(!outcome);
+    QTRY_VERIFY(outcome);
     full.reset();
+    const WholeFileWriting writing = *outcome;
     QCOMPARE(writing.failure, failure);
 
     const QStringList failures = log.messages().filter(QStringLiteral("<!> Cannot save "));

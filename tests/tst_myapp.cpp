@@ -8,6 +8,7 @@
 #include "core/state/appstate.h"
 #include "core/state/remoteconfig.h"
 #include "core/store/firstwindow.h"
+#include "core/store/initexts.h"
 #include "core/store/windowstore.h"
 #include "fakemeteoservice.h"
 #include "framecounter.h"
@@ -108,7 +109,7 @@ struct Root
                 QTimer::singleShot(0, context, heldPackageInfo);
         };
         app =
-            std::make_unique<MyApp>(http, state, images,
+            std::make_unique<MyApp>(http, state, images, writer,
                                     ServiceSettings{.serviceBaseUrl = fake.baseUrl(),
                                                     .configBaseUrl = configBaseUrl,
                                                     .serviceSiteName = QStringLiteral("meteo.pl")},
@@ -143,6 +144,7 @@ struct Root
     MyHttpOverrides http;
     AppState state;
     ImageCache images{http};
+    FileWriter writer;
     QString configBaseUrl;
     std::chrono::milliseconds fetchTimeout = configFetchTimeout;
     bool realPackageInfo = false;
@@ -180,20 +182,27 @@ bool passFrame(QWidget *window)
 }
 
 // What stands where the window's file goes.
-enum class Occupant { File, Folder, Fifo };
+enum class Occupant { File, Folder, Fifo, LinkToFifo, LinkToNothing };
 
 QString windowFile()
 {
     return MyApp::preferencesFolder() + QStringLiteral("/window.ini");
 }
 
-// Whatever the last case left in the window file's place.
+// Where a link in the window file's place leads.
+QString linkTarget()
+{
+    return MyApp::preferencesFolder() + QStringLiteral("/elsewhere.ini");
+}
+
+// Whatever the last case left in the window file's place, and where a link led.
 void removeWindowFile()
 {
-    if (QFileInfo(windowFile()).isDir())
+    if (QFileInfo(windowFile()).isDir() && !QFileInfo(windowFile()).isSymLink())
         QDir(windowFile()).removeRecursively();
     else
         QFile::remove(windowFile());
+    QFile::remove(linkTarget());
 }
 
 QByteArray windowFileBytes()
@@ -223,8 +232,10 @@ QFileDialog *openSaveDialog(const Root &root)
     QWidget *target = QApplication::focusWidget();
     QTest::keyClick(target ? target : root.app->window(), Qt::Key_S, Qt::ControlModifier);
     QFileDialog *dialog = nullptr;
-    const bool open =
-        QTest::qWaitFor([&] { return (dialog = root.app->window()->findChild<QFileDialog *>()); });
+    const bool open = QTest::qWaitFor([&] {
+        dialog = root.app->window()->findChild<QFileDialog *>();
+        return dialog && dialog->isVisible();
+    });
     return open ? dialog : nullptr;
 }
 
@@ -384,8 +395,13 @@ void TestMyApp::windowComesBackAsItWasLeft()
         }
         QVERIFY(saveButton);
         QTest::mouseClick(saveButton, Qt::LeftButton);
-        QTRY_VERIFY(QFileInfo::exists(picturePath));
+        QTRY_VERIFY(!QImage(picturePath).isNull());
+        // The folder of the save is kept once the picture is written.
+        QTRY_COMPARE(readIniTexts(windowFileBytes()).value(QStringLiteral("saveFolder")),
+                     QDir(saves.path()).absolutePath());
         QVERIFY(window->close());
+        QTRY_VERIFY(
+            windowFileBytes().contains(maximized ? "maximized=true\n" : "maximized=false\n"));
         QVERIFY(log.messages().filter(QStringLiteral("<!>")).isEmpty());
     }
 
@@ -449,6 +465,11 @@ void TestMyApp::unusableWindowFileOpensAsAFirstWindow_data()
         << Occupant::Folder << QByteArray() << cannotRead + "it is a folder, not a file";
     QTest::newRow("a FIFO in its place, refused without waiting for a writer")
         << Occupant::Fifo << QByteArray() << cannotRead + "it is not a regular file";
+    QTest::newRow("a link to a FIFO")
+        << Occupant::LinkToFifo << QByteArray() << cannotRead + "it is not a regular file";
+    QTest::newRow("a link to nothing, through which the window's place would make a file")
+        << Occupant::LinkToNothing << QByteArray()
+        << cannotRead + "it is a link that leads to no file";
 }
 
 void TestMyApp::unusableWindowFileOpensAsAFirstWindow()
@@ -475,6 +496,18 @@ void TestMyApp::unusableWindowFileOpensAsAFirstWindow()
 #else
         QSKIP("No FIFOs here");
 #endif
+    case Occupant::LinkToFifo:
+    case Occupant::LinkToNothing:
+#ifdef Q_OS_UNIX
+        if (occupant == Occupant::LinkToFifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(linkTarget()).constData(), 0600), 0);
+        QCOMPARE(::symlink(QFile::encodeName(linkTarget()).constData(),
+                           QFile::encodeName(windowFile()).constData()),
+                 0);
+        break;
+#else
+        QSKIP("Symbolic links need an administrator on Windows, and there are no FIFOs");
+#endif
     }
 
     Root root(QByteArray("{}"));
@@ -491,12 +524,15 @@ void TestMyApp::unusableWindowFileOpensAsAFirstWindow()
     // put right.
     QVERIFY(window->close());
     QCOMPARE(log.messages().filter(QStringLiteral("<!>")), said);
-    if (occupant == Occupant::Folder)
+    if (occupant == Occupant::Folder) {
         QVERIFY(QFileInfo(windowFile()).isDir());
-    else if (line.contains(QStringLiteral("Cannot read")))
+    } else if (occupant == Occupant::LinkToFifo || occupant == Occupant::LinkToNothing) {
+        QCOMPARE(QFileInfo(windowFile()).symLinkTarget(), linkTarget());
+        QCOMPARE(QFileInfo(linkTarget()).exists(), occupant == Occupant::LinkToFifo);
+    } else if (line.contains(QStringLiteral("Cannot read")))
         QCOMPARE(QFileInfo(windowFile()).size(), contents.size());
     else
-        QVERIFY(windowFileBytes().contains("width=" + QByteArray::number(expected.width())));
+        QTRY_VERIFY(windowFileBytes().contains("width=" + QByteArray::number(expected.width())));
 }
 
 void TestMyApp::configurationFailureGivesAnEmptyOne_data()

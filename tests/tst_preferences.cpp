@@ -1,5 +1,6 @@
 // The store of the saved location: requests, texts kept between runs, unreadable or odd files,
 // saves that replace the file whole or leave it as it was, and the texts that QSettings wrote.
+#include "core/store/filewriter.h"
 #include "core/store/initexts.h"
 #include "core/store/preferences.h"
 #include "testsupport.h"
@@ -39,7 +40,8 @@ std::optional<PreferencesStore *> opened(Preferences &preferences)
 // What the next run of the program reads under the key.
 std::optional<QString> nextRunReads(const QString &folder, PreferenceKey key)
 {
-    Preferences next(folder);
+    FileWriter writer;
+    Preferences next(folder, writer);
     const std::optional<PreferencesStore *> store = opened(next);
     if (!store || !*store)
         return QStringLiteral("<the store did not open>");
@@ -59,7 +61,16 @@ QByteArray readFile(const QString &path)
 }
 
 // What can stand where the store's file is.
-enum class Occupant { FolderIsAFile, Folder, Fifo, JustPastTheLimit, HundredMegabytes };
+enum class Occupant {
+    FolderIsAFile,
+    Folder,
+    Fifo,
+    LinkToFifo,
+    LinkToNothing,
+    LinkToItself,
+    JustPastTheLimit,
+    HundredMegabytes
+};
 
 #ifdef Q_OS_UNIX
 // Writes to nothing, but once it gives up waiting it opens the FIFO for writing, which lets a
@@ -117,6 +128,8 @@ private slots:
     void unparsableFileIsReadAsFarAsItGoesThenReplaced();
     void aSaveReplacesTheFileWholeOrLeavesItAsItWas_data();
     void aSaveReplacesTheFileWholeOrLeavesItAsItWas();
+    void aSaveKeepsTheFilesPermissionsAndLinks_data();
+    void aSaveKeepsTheFilesPermissionsAndLinks();
     void eachSaveSaysWhetherItFailed_data();
     void eachSaveSaysWhetherItFailed();
     void readsTheTextsQSettingsReads_data();
@@ -127,7 +140,8 @@ void TestPreferences::requestsComeLaterAndShareOneStore()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path() + QStringLiteral("/meteogram"));
+    FileWriter writer;
+    Preferences preferences(dir.path() + QStringLiteral("/meteogram"), writer);
     QObject context;
     QList<PreferencesStore *> handed;
     const auto keep = [&handed](PreferencesStore *store) { handed.append(store); };
@@ -153,7 +167,8 @@ void TestPreferences::continuationFollowsItsContextAndTheStore()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path());
+    FileWriter writer;
+    Preferences preferences(dir.path(), writer);
     QObject live;
 
     auto gone = std::make_unique<QObject>();
@@ -166,7 +181,7 @@ void TestPreferences::continuationFollowsItsContextAndTheStore()
     QVERIFY(!toGone);
 
     // A store that went before the turn came hands over nothing.
-    auto store = std::make_unique<Preferences>(dir.path());
+    auto store = std::make_unique<Preferences>(dir.path(), writer);
     std::optional<PreferencesStore *> handed;
     store->request(&live, [&handed](PreferencesStore *opened) { handed = opened; });
     store.reset();
@@ -204,13 +219,14 @@ void TestPreferences::textComesBackAtTheNextRun()
     QVERIFY(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/config/meteogram");
     {
-        Preferences preferences(folder);
+        FileWriter writer;
+        Preferences preferences(folder, writer);
         const std::optional<PreferencesStore *> store = opened(preferences);
         QVERIFY(store && *store);
         (*store)->setString(PreferenceKey::City, value);
         (*store)->setString(PreferenceKey::Row, QStringLiteral("339"));
         QCOMPARE((*store)->getString(PreferenceKey::City), value);
-        QTRY_VERIFY(QFile::exists(preferences.filePath()));
+        QTRY_COMPARE(nextRunReads(folder, PreferenceKey::City), value);
     }
     QCOMPARE(nextRunReads(folder, PreferenceKey::City), value);
     QCOMPARE(nextRunReads(folder, PreferenceKey::Row), QStringLiteral("339"));
@@ -245,7 +261,8 @@ void TestPreferences::otherTypesCountAsMissing()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path());
+    FileWriter writer;
+    Preferences preferences(dir.path(), writer);
     QVERIFY(writeFile(preferences.filePath(), "[General]\n" + line + "\nrow=339\ncol=\"241\"\n"));
     const std::optional<PreferencesStore *> store = opened(preferences);
     QVERIFY(store && *store);
@@ -265,6 +282,11 @@ void TestPreferences::storeThatCannotBeOpened_data()
         << Occupant::Folder << "it is a folder, not a file";
     QTest::newRow("a FIFO, refused without waiting for a writer")
         << Occupant::Fifo << "it is not a regular file";
+    QTest::newRow("a link to a FIFO") << Occupant::LinkToFifo << "it is not a regular file";
+    QTest::newRow("a link to nothing, through which a save would make a file")
+        << Occupant::LinkToNothing << "it is a link that leads to no file";
+    QTest::newRow("a link to itself")
+        << Occupant::LinkToItself << "it is a link that leads to no file";
     QTest::newRow("one byte past 64 KiB")
         << Occupant::JustPastTheLimit << "it holds more than 65536 bytes";
     QTest::newRow("100 MB, refused without being read")
@@ -279,7 +301,8 @@ void TestPreferences::storeThatCannotBeOpened()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/meteogram");
-    Preferences preferences(folder);
+    FileWriter writer;
+    Preferences preferences(folder, writer);
     if (occupant == Occupant::FolderIsAFile)
         QVERIFY(writeFile(folder, "not a folder"));
     else
@@ -298,6 +321,21 @@ void TestPreferences::storeThatCannotBeOpened()
 #else
         QSKIP("No FIFOs here");
 #endif
+    case Occupant::LinkToFifo:
+    case Occupant::LinkToNothing:
+    case Occupant::LinkToItself: {
+#ifdef Q_OS_UNIX
+        const char *target = occupant == Occupant::LinkToFifo      ? "fifo"
+                             : occupant == Occupant::LinkToNothing ? "elsewhere/location.ini"
+                                                                   : "location.ini";
+        if (occupant == Occupant::LinkToFifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(folder + "/fifo").constData(), 0600), 0);
+        QCOMPARE(::symlink(target, QFile::encodeName(preferences.filePath()).constData()), 0);
+        break;
+#else
+        QSKIP("Symbolic links need an administrator on Windows, and there are no FIFOs");
+#endif
+    }
     case Occupant::JustPastTheLimit:
         QVERIFY(writeFile(preferences.filePath(),
                           location + QByteArray(preferencesFileLimit + 1 - location.size(), ';')));
@@ -331,7 +369,8 @@ void TestPreferences::aFileOfTheLimitIsRead()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path());
+    FileWriter writer;
+    Preferences preferences(dir.path(), writer);
     const QByteArray location = "[General]\ncity=Гусев\nrow=339\ncol=267\n";
     QVERIFY(writeFile(preferences.filePath(),
                       location + QByteArray(preferencesFileLimit - location.size(), ';')));
@@ -343,7 +382,8 @@ void TestPreferences::unparsableFileIsReadAsFarAsItGoesThenReplaced()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path());
+    FileWriter writer;
+    Preferences preferences(dir.path(), writer);
     QVERIFY(writeFile(preferences.filePath(), "city=Гусев\n[broken\nnot a pair\n"));
     DebugCapture log;
     {
@@ -378,7 +418,8 @@ void TestPreferences::aSaveReplacesTheFileWholeOrLeavesItAsItWas()
     QFETCH(qint64, room);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Preferences preferences(dir.path());
+    FileWriter writer;
+    Preferences preferences(dir.path(), writer);
     const QByteArray before = "[General]\ncity=Калининград\ncol=241\nrow=339\n";
     QVERIFY(writeFile(preferences.filePath(), before));
     QFile old(preferences.filePath());
@@ -424,6 +465,92 @@ void TestPreferences::aSaveReplacesTheFileWholeOrLeavesItAsItWas()
 #endif
 }
 
+void TestPreferences::aSaveKeepsTheFilesPermissionsAndLinks_data()
+{
+    // How many symbolic links lead from location.ini to the file, and whether the file is there
+    // before the save.
+    QTest::addColumn<int>("links");
+    QTest::addColumn<bool>("existing");
+
+    QTest::newRow("a file kept private: it stays so") << 0 << true;
+    QTest::newRow("no file yet: made as any new file of the user's") << 0 << false;
+    QTest::newRow("a link into a dotfiles folder: its file replaced, the link kept") << 1 << true;
+    QTest::newRow("a link to a link: the last one's file replaced") << 2 << true;
+}
+
+void TestPreferences::aSaveKeepsTheFilesPermissionsAndLinks()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Symbolic links need an administrator on Windows, and its permissions are not modes");
+#else
+    QFETCH(int, links);
+    QFETCH(bool, existing);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("config/meteogram"));
+    const QString dotfiles = dir.filePath(QStringLiteral("dotfiles"));
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(dotfiles));
+    FileWriter writer;
+    Preferences preferences(folder, writer);
+    // Relative, as a dotfiles manager makes them.
+    const QByteArray firstLink =
+        links == 2 ? "../../dotfiles/link.ini" : "../../dotfiles/location.ini";
+    QString file = preferences.filePath();
+    if (links > 0) {
+        QCOMPARE(::symlink(firstLink.constData(), QFile::encodeName(file).constData()), 0);
+        file = dotfiles + QStringLiteral("/location.ini");
+    }
+    if (links == 2)
+        QCOMPARE(::symlink("location.ini", QFile::encodeName(dotfiles + "/link.ini").constData()),
+                 0);
+    const auto privately =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    // What the user's umask leaves a new file, as a new file of the test's own shows.
+    const QString probe = dir.filePath(QStringLiteral("probe"));
+    QVERIFY(writeFile(probe, "x"));
+    QFileDevice::Permissions permissions = QFile::permissions(probe);
+    if (existing) {
+        QVERIFY(writeFile(file, "[General]\ncity=Гусев\n"));
+        QVERIFY(QFile::setPermissions(file, privately));
+        permissions = QFile::permissions(file);
+        QVERIFY(permissions != QFile::permissions(probe));
+    }
+
+    const std::optional<PreferencesStore *> store = opened(preferences);
+    QVERIFY(store && *store);
+    QCOMPARE((*store)->getString(PreferenceKey::City),
+             existing ? std::optional(QStringLiteral("Гусев")) : std::nullopt);
+    (*store)->setString(PreferenceKey::City, QStringLiteral("Советск"));
+    QTRY_COMPARE(readIniTexts(readFile(file)).value(QStringLiteral("city")),
+                 QStringLiteral("Советск"));
+
+    QCOMPARE(QFile::permissions(file), permissions);
+    // Each link still a link, leading where it led, and nothing left beside any file.
+    const auto linkText = [](const QString &path) {
+        char text[256] = {};
+        const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+        return size < 0 ? QByteArray() : QByteArray(text, size);
+    };
+    const auto names = [](const QString &path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                    QDir::NoDotAndDotDot);
+    };
+    QCOMPARE(names(folder), QStringList{"location.ini"});
+    if (links == 0) {
+        QCOMPARE(names(dotfiles), QStringList());
+        return;
+    }
+    QCOMPARE(linkText(preferences.filePath()), firstLink);
+    if (links == 1) {
+        QCOMPARE(names(dotfiles), QStringList{"location.ini"});
+    } else {
+        QCOMPARE(linkText(dotfiles + QStringLiteral("/link.ini")), QByteArray("location.ini"));
+        QCOMPARE(names(dotfiles), (QStringList{"link.ini", "location.ini"}));
+    }
+#endif
+}
+
 void TestPreferences::eachSaveSaysWhetherItFailed_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -447,7 +574,8 @@ void TestPreferences::eachSaveSaysWhetherItFailed()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/meteogram");
-    Preferences preferences(folder);
+    FileWriter writer;
+    Preferences preferences(folder, writer);
     if (!file.isEmpty()) {
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeFile(preferences.filePath(), file));

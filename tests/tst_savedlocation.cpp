@@ -4,6 +4,8 @@
 #include "core/forecast/imagecache.h"
 #include "core/net/httpclient.h"
 #include "core/state/appstate.h"
+#include "core/store/filewriter.h"
+#include "core/store/initexts.h"
 #include "core/store/preferences.h"
 #include "fakemeteoservice.h"
 #include "testsupport.h"
@@ -41,7 +43,7 @@ const CityEntry gusev{.name = QStringLiteral("Гусев"),
 struct Run
 {
     explicit Run(const QString &folder)
-        : preferences(folder)
+        : preferences(folder, writer)
     {
         ok = fake.listen();
         state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
@@ -52,6 +54,7 @@ struct Run
             HomePageDependencies{.http = http,
                                  .state = state,
                                  .images = images,
+                                 .writer = writer,
                                  .settings = ServiceSettings{.serviceBaseUrl = fake.baseUrl()},
                                  .preferences = &preferences},
             &window);
@@ -107,6 +110,7 @@ struct Run
     MyHttpOverrides http;
     AppState state;
     ImageCache images{http};
+    FileWriter writer;
     Preferences preferences;
     QMainWindow window;
     MyHomePage *page = nullptr;
@@ -123,6 +127,17 @@ bool writeFile(const QString &path, const QByteArray &bytes)
            file.write(bytes) == bytes.size();
 }
 
+// The city, row and column that the saved file holds; none without a file.
+QStringList savedIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QMap<QString, QString> texts = readIniTexts(file.readAll());
+    return {texts.value(QStringLiteral("city")), texts.value(QStringLiteral("row")),
+            texts.value(QStringLiteral("col"))};
+}
+
 } // namespace
 
 class TestSavedLocation final : public QObject
@@ -137,6 +152,7 @@ private slots:
     void storedValuesApplyEachByItself();
     void aChoiceIsSavedAndComesBackAtTheNextRun();
     void choosingTheCurrentCityStillSavesAndRetrieves();
+    void aChoiceDoesNotWaitForASlowDisk();
     void storeThatCannotBeOpenedChangesNothing();
     void aChoiceThatCannotBeWrittenStillTakesEffect_data();
     void aChoiceThatCannotBeWrittenStillTakesEffect();
@@ -238,7 +254,7 @@ void TestSavedLocation::aChoiceIsSavedAndComesBackAtTheNextRun()
         QTRY_COMPARE(first.requestsFor("339", "267"), 1);
         QTRY_COMPARE(first.messages("_savePreferences"),
                      QStringList{"_savePreferences(): Гусев, 339, 267"});
-        QTRY_VERIFY(QFile::exists(first.preferences.filePath()));
+        QTRY_COMPARE(savedIn(first.preferences.filePath()), (QStringList{"Гусев", "339", "267"}));
     }
 
     Run next(folder);
@@ -269,6 +285,30 @@ void TestSavedLocation::choosingTheCurrentCityStillSavesAndRetrieves()
     QTRY_COMPARE(run.requestsFor("339", "241"), requests + 1);
     QTRY_COMPARE(run.messages("_savePreferences"),
                  QStringList{"_savePreferences(): Калининград, 339, 241"});
+    QTRY_COMPARE(savedIn(run.preferences.filePath()), (QStringList{"Калининград", "339", "241"}));
+}
+
+void TestSavedLocation::aChoiceDoesNotWaitForASlowDisk()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Run run(dir.path());
+    QVERIFY(run.ok);
+    run.start();
+    QTRY_VERIFY(run.home().buildCount() > run.buildsAtLoad && run.buildsAtLoad > 0);
+
+    WriterHold disk(run.writer);
+    run.home().chooseCity(gusev);
+    // The page goes on with the choice while the disk holds its save: it shows the city and
+    // asks for its forecast, with the save's line logged as it was asked for.
+    QTRY_COMPARE(run.requestsFor("339", "267"), 1);
+    QCOMPARE(run.header(), headerPrefix + gusev.name);
+    QCOMPARE(run.messages("_savePreferences"), QStringList{"_savePreferences(): Гусев, 339, 267"});
+    QCOMPARE(savedIn(run.preferences.filePath()), QStringList());
+
+    disk.release();
+    QTRY_COMPARE(savedIn(run.preferences.filePath()), (QStringList{"Гусев", "339", "267"}));
+    QCOMPARE(run.messages("<!>"), QStringList());
 }
 
 void TestSavedLocation::storeThatCannotBeOpenedChangesNothing()
@@ -418,6 +458,7 @@ void TestSavedLocation::theListChangesTheLocationOnlyByAChoice()
     if (chosen) {
         QTRY_COMPARE(run.messages("_savePreferences"),
                      QStringList{"_savePreferences(): Советск, 326, 262"});
+        QTRY_COMPARE(savedIn(run.preferences.filePath()), (QStringList{"Советск", "326", "262"}));
         QTRY_COMPARE(run.requestsFor("326", "262"), 1);
         QCOMPARE(run.header(), headerPrefix + QStringLiteral("Советск"));
     } else {

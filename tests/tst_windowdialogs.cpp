@@ -6,6 +6,7 @@
 #include "core/forecast/imagecache.h"
 #include "core/net/httpclient.h"
 #include "core/state/appstate.h"
+#include "core/store/initexts.h"
 #include "fakemeteoservice.h"
 #include "testsupport.h"
 #include "ui/app/myapp.h"
@@ -46,7 +47,7 @@ struct Program
         ok = fake.listen();
         state.setPictureUrlTemplate(MeteoService::pictureUrlTemplate(fake.baseUrl()));
         app =
-            std::make_unique<MyApp>(http, state, images,
+            std::make_unique<MyApp>(http, state, images, writer,
                                     ServiceSettings{.serviceBaseUrl = fake.baseUrl(),
                                                     .serviceSiteName = QStringLiteral("meteo.pl")});
         firstframehold::hold();
@@ -73,6 +74,17 @@ struct Program
     {
         return log.messages().filter(QRegularExpression(QStringLiteral("^_savePreferences\\(\\)")));
     }
+    // The location as the saved file holds it, in the form of the save's line.
+    QString savedFile() const
+    {
+        QFile file(MyApp::preferencesFolder() + QStringLiteral("/location.ini"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QMap<QString, QString> texts = readIniTexts(file.readAll());
+        return QStringLiteral("_savePreferences(): %1, %2, %3")
+            .arg(texts.value(QStringLiteral("city")), texts.value(QStringLiteral("row")),
+                 texts.value(QStringLiteral("col")));
+    }
 
     // A click where a user would click: on the window, at a point of the widget.
     void click(QWidget *widget, QPoint at) const
@@ -87,6 +99,7 @@ struct Program
     MyHttpOverrides http;
     AppState state;
     ImageCache images{http};
+    FileWriter writer;
     std::unique_ptr<MyApp> app;
 };
 
@@ -230,6 +243,7 @@ void TestWindowDialogs::keysChooseOrClose()
     }
     const CityEntry &city = chosen == -2 ? cities.constLast() : cities.at(chosen);
     QTRY_COMPARE(program.saves(), QStringList{saveLine(city)});
+    QTRY_COMPARE(program.savedFile(), saveLine(city));
     QCOMPARE(program.state.location().cityName, city.name);
     QVERIFY(program.app->homePage()->state().header()->text().endsWith(city.name));
 }
@@ -312,6 +326,7 @@ void TestWindowDialogs::typingFindsACity()
     }
     QVERIFY(!program.frame()->dialog());
     QTRY_COMPARE(program.saves(), QStringList{saveLine(cities.at(index))});
+    QTRY_COMPARE(program.savedFile(), saveLine(cities.at(index)));
     QCOMPARE(program.state.location().cityName, cities.at(index).name);
 }
 
@@ -387,6 +402,7 @@ void TestWindowDialogs::typedNameChoosesItsTown()
                                    [&](const CityEntry &entry) { return entry.name == saved; });
     QVERIFY2(city != cities.cend(), qPrintable(saved));
     QTRY_COMPARE(program.saves(), QStringList{saveLine(*city)});
+    QTRY_COMPARE(program.savedFile(), saveLine(*city));
 }
 
 void TestWindowDialogs::clickOnAPartlyShownRowChoosesIt_data()
@@ -427,6 +443,7 @@ void TestWindowDialogs::clickOnAPartlyShownRowChoosesIt()
 
     QVERIFY(!program.frame()->dialog());
     QTRY_COMPARE(program.saves(), QStringList{saveLine(cities.at(index))});
+    QTRY_COMPARE(program.savedFile(), saveLine(cities.at(index)));
 }
 
 void TestWindowDialogs::menuShowsTheKeyboardWhenAKeyOpenedIt_data()

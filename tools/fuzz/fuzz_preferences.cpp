@@ -1,5 +1,6 @@
 // The preferences store's file as found at start: opened, and the three
 // texts of the saved location read from it.
+#include "core/store/filewriter.h"
 #include "core/store/preferences.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    Preferences preferences(folder->path());
+    FileWriter writer;
+    Preferences preferences(folder->path(), writer);
     bool done = false;
     preferences.request(application, [&done](PreferencesStore *store) {
         if (store) {

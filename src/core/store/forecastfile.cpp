@@ -2,6 +2,7 @@
 #include "core/store/forecastfile.h"
 
 #include "core/base/global.h"
+#include "core/store/filewriter.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -29,13 +30,20 @@ WholeFileWriting writePng(const QImage &picture, const QString &path)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    WholeFileWriting writing;
-    if (writer.write(picture))
-        writing = writeWholeFile(path, png);
-    else
-        writing = {WholeFileWriting::Failure::Other, writer.errorString()};
-    if (!writing.written())
-        debugPrintEx(QStringLiteral("<!> Cannot save ") + loggedValue(path) + QStringLiteral(": ") +
-                     loggedValue(writing.problem));
-    return writing;
+    if (!writer.write(picture))
+        return {WholeFileWriting::Failure::Other, writer.errorString()};
+    return writeWholeFile(path, png);
+}
+
+void savePng(FileWriter &writer, const QImage &picture, const QString &path, QObject *context,
+             std::function<void(const WholeFileWriting &writing)> outcome)
+{
+    writer.save(
+        path, [picture, path] { return writePng(picture, path); }, context,
+        [path, outcome = std::move(outcome)](const WholeFileWriting &writing) {
+            if (!writing.written())
+                debugPrintEx(QStringLiteral("<!> Cannot save ") + loggedValue(path) +
+                             QStringLiteral(": ") + loggedValue(writing.problem));
+            outcome(writing);
+        });
 }

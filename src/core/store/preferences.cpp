@@ -2,11 +2,11 @@
 #include "core/store/preferences.h"
 
 #include "core/base/global.h"
+#include "core/store/filewriter.h"
 #include "core/store/initexts.h"
 #include "core/store/regularfile.h"
 #include "core/store/wholefile.h"
 
-#include <QDir>
 #include <QPointer>
 #include <QTimer>
 #include <iterator>
@@ -25,10 +25,11 @@ QString keyName(PreferenceKey key)
 } // namespace
 
 PreferencesStore::PreferencesStore(QString folder, QString path, QMap<QString, QString> texts,
-                                   QObject *parent)
+                                   FileWriter &writer, QObject *parent)
     : QObject(parent)
     , folder(std::move(folder))
     , path(std::move(path))
+    , writer(writer)
     , texts(std::move(texts))
 {}
 
@@ -54,25 +55,27 @@ void PreferencesStore::setString(PreferenceKey key, const QString &value)
 void PreferencesStore::persist()
 {
     persistScheduled = false;
-    const QString problem = write();
-    if (!problem.isEmpty())
-        debugPrintEx(QStringLiteral("<!> Cannot save the location to ") + loggedValue(path) +
-                     QStringLiteral(": ") + loggedValue(problem));
-}
-
-QString PreferencesStore::write() const
-{
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("its folder cannot be made");
     // A new file is written beside the old one and renamed over it, so a crash mid-write or a
     // full disk leaves the old file whole; never the old file rewritten in place.
-    return writeWholeFile(path, writeIniTexts(texts)).problem;
+    writer.save(
+        path,
+        [folder = folder, path = path, bytes = writeIniTexts(texts)] {
+            return writeWholeFileIn(folder, path, bytes);
+        },
+        this,
+        [path = path](const WholeFileWriting &writing) {
+            if (!writing.written())
+                debugPrintEx(QStringLiteral("<!> Cannot save the location to ") +
+                             loggedValue(path) + QStringLiteral(": ") +
+                             loggedValue(writing.problem));
+        });
 }
 
-Preferences::Preferences(QString folder, QObject *parent)
+Preferences::Preferences(QString folder, FileWriter &writer, QObject *parent)
     : QObject(parent)
     , folder(std::move(folder))
     , path(this->folder + QStringLiteral("/location.ini"))
+    , writer(writer)
 {}
 
 Preferences::~Preferences() = default;
@@ -97,6 +100,6 @@ PreferencesStore *Preferences::open()
         return nullptr;
     }
     // A file that does not parse is still read as far as it goes, and the next save replaces it.
-    store = new PreferencesStore(folder, path, readIniTexts(reading.bytes), this);
+    store = new PreferencesStore(folder, path, readIniTexts(reading.bytes), writer, this);
     return store;
 }

@@ -28,8 +28,13 @@ QString tooLarge(qint64 limit)
 RegularFileReading readRegularFile(const QString &path, qint64 limit)
 {
     const QFileInfo info(path);
-    if (!info.exists())
+    if (!info.exists()) {
+        // A link to nothing, or round in a loop: saving through it would make a file where the
+        // user never put one.
+        if (info.isSymLink())
+            return refused(QStringLiteral("it is a link that leads to no file"));
         return {};
+    }
     if (info.isDir())
         return refused(QStringLiteral("it is a folder, not a file"));
     if (!info.isFile())

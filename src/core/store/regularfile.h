@@ -16,9 +16,10 @@ struct RegularFileReading
     QString problem{};
 };
 
-// Reads the file at path, but only a regular file of at most limit bytes. Anything else is
-// refused before a byte of it is read: a folder, a FIFO (which would hold the thread until
-// something wrote to it), a device, a socket, a larger file. Never blocks.
+// Reads the file at path, but only a regular file of at most limit bytes; a symbolic link to one
+// is followed, as editors follow it. Anything else is refused before a byte of it is read: a
+// folder, a FIFO (which would hold the thread until something wrote to it), a device, a socket,
+// a link to one of these or to nothing, a larger file. Never blocks.
 RegularFileReading readRegularFile(const QString &path, qint64 limit);
 
 // The same for a file in folder, refused as well when the folder's name is taken by a file.

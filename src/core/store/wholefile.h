@@ -18,6 +18,11 @@ struct WholeFileWriting
 };
 
 // Writes the bytes to a new file beside path and renames it over path only once every byte
-// has reached the disk: when the disk is full, a file size limit is reached or the disk fails,
-// a file that was there stays as it was, byte for byte, and nothing is left beside it.
+// has reached the disk, with one sync: when the disk is full, a file size limit is reached or
+// the disk fails, a file that was there stays as it was, byte for byte, and nothing is left
+// beside it. A path that is a symbolic link has the file it leads to replaced, and stays a link,
+// as editors leave it. Takes as long as the disk takes: never on the window's thread.
 WholeFileWriting writeWholeFile(const QString &path, QByteArrayView bytes);
+
+// The same for a file in folder, which is made first when it is not there.
+WholeFileWriting writeWholeFileIn(const QString &folder, const QString &path, QByteArrayView bytes);

@@ -2,11 +2,11 @@
 #include "core/store/windowstore.h"
 
 #include "core/base/global.h"
+#include "core/store/filewriter.h"
 #include "core/store/initexts.h"
 #include "core/store/regularfile.h"
 #include "core/store/wholefile.h"
 
-#include <QDir>
 #include <QMap>
 #include <algorithm>
 
@@ -82,10 +82,14 @@ std::optional<RememberedWindow> readRememberedWindow(QByteArrayView ini, QString
 
 } // namespace
 
-WindowStore::WindowStore(QString folder)
-    : folder(std::move(folder))
+WindowStore::WindowStore(QString folder, FileWriter &writer, QObject *parent)
+    : QObject(parent)
+    , folder(std::move(folder))
     , path(this->folder + QStringLiteral("/window.ini"))
+    , writer(writer)
 {}
+
+WindowStore::~WindowStore() = default;
 
 RememberedWindow WindowStore::read()
 {
@@ -122,15 +126,16 @@ void WindowStore::write(const RememberedWindow &remembered)
     const QByteArray bytes = writeRememberedWindow(remembered);
     if (bytes == stored)
         return;
-    QString problem;
-    if (!QDir().mkpath(folder))
-        problem = QStringLiteral("its folder cannot be made");
-    else
-        problem = writeWholeFile(path, bytes).problem;
-    if (!problem.isEmpty()) {
-        debugPrintEx(QStringLiteral("<!> Cannot save the window's place to ") + loggedValue(path) +
-                     QStringLiteral(": ") + loggedValue(problem));
-        return;
-    }
     stored = bytes;
+    writer.save(
+        path,
+        [folder = folder, path = path, bytes] { return writeWholeFileIn(folder, path, bytes); },
+        this,
+        [this](const WholeFileWriting &writing) {
+            if (writing.written())
+                return;
+            stored.clear();
+            debugPrintEx(QStringLiteral("<!> Cannot save the window's place to ") +
+                         loggedValue(path) + QStringLiteral(": ") + loggedValue(writing.problem));
+        });
 }

@@ -39,15 +39,16 @@ void logUnusable(const QString &key, const QString &error)
 
 } // namespace
 
-MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, ServiceSettings settings,
-             RemoteConfigWiring remoteConfigWiring, QObject *parent)
+MyApp::MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, FileWriter &writer,
+             ServiceSettings settings, RemoteConfigWiring remoteConfigWiring, QObject *parent)
     : QObject(parent)
     , http(http)
     , state(state)
     , images(images)
+    , writer(writer)
     , settings(std::move(settings))
-    , preferences(std::make_unique<Preferences>(preferencesFolder()))
-    , windowMemory(std::make_unique<WindowMemory>(preferencesFolder()))
+    , preferences(std::make_unique<Preferences>(preferencesFolder(), writer))
+    , windowMemory(std::make_unique<WindowMemory>(preferencesFolder(), writer))
 {
     remoteConfigWiring.afterNextFrame = [this](QObject *context, std::function<void()> check) {
         runAfterNextFrame(mainWindow.get(), context, std::move(check));
@@ -96,6 +97,7 @@ void MyApp::build()
     HomePageDependencies dependencies{.http = http,
                                       .state = state,
                                       .images = images,
+                                      .writer = writer,
                                       .settings = settings,
                                       .scaffoldKey = &scaffoldKey,
                                       .preferences = preferences.get()};

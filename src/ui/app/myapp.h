@@ -10,6 +10,7 @@
 #include <memory>
 
 class AppState;
+class FileWriter;
 class ImageCache;
 class MyHomePage;
 class MyHttpOverrides;
@@ -25,8 +26,10 @@ class MyApp final : public QObject
     Q_DISABLE_COPY_MOVE(MyApp)
 
 public:
-    MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, ServiceSettings settings,
-          RemoteConfigWiring remoteConfigWiring = {}, QObject *parent = nullptr);
+    // writer writes every file the program keeps, and outlives the root.
+    MyApp(MyHttpOverrides &http, AppState &state, ImageCache &images, FileWriter &writer,
+          ServiceSettings settings, RemoteConfigWiring remoteConfigWiring = {},
+          QObject *parent = nullptr);
     ~MyApp() override;
 
     // Attaches the root and schedules its build on the event loop.
@@ -54,6 +57,7 @@ private:
     MyHttpOverrides &http;
     AppState &state;
     ImageCache &images;
+    FileWriter &writer;
     const ServiceSettings settings;
     ScaffoldKey scaffoldKey;
     std::unique_ptr<RemoteConfig> remoteConfig;

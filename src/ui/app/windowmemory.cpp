@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QWidget>
 
-WindowMemory::WindowMemory(QString folder, QObject *parent)
+WindowMemory::WindowMemory(QString folder, FileWriter &writer, QObject *parent)
     : QObject(parent)
-    , store(std::move(folder))
+    , store(std::move(folder), writer)
 {
     rest.setSingleShot(true);
     rest.setInterval(restMs);

@@ -6,20 +6,21 @@
 #include <QPointer>
 #include <QTimer>
 
+class FileWriter;
 class QWidget;
 
 // The window put back where the user left it, as large and as maximised as it was, and the
-// folder the forecast was last saved to. The window's place is written half a second after the
-// user stops moving or resizing it, and at once when the window closes, so that a session cut
-// short loses no more than the last half second.
+// folder the forecast was last saved to. The window's place goes to the file writer half a
+// second after the user stops moving or resizing it, and at once when the window closes, so
+// that a session cut short loses no more than the last half second.
 class WindowMemory final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WindowMemory)
 
 public:
-    // The file lives in folder, beside the saved location's.
-    explicit WindowMemory(QString folder, QObject *parent = nullptr);
+    // The file lives in folder, beside the saved location's, and is saved through writer.
+    WindowMemory(QString folder, FileWriter &writer, QObject *parent = nullptr);
     ~WindowMemory() override;
 
     // Before the window is first shown: gives it its remembered place where that is still on a

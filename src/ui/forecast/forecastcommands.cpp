@@ -11,9 +11,10 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
-ForecastCommands::ForecastCommands(QWidget &page)
+ForecastCommands::ForecastCommands(QWidget &page, FileWriter &writer)
     : QObject(&page)
     , page(page)
+    , writer(writer)
 {}
 
 ForecastCommands::~ForecastCommands() = default;
@@ -74,13 +75,15 @@ void ForecastCommands::saveForecast()
     // Named after the forecast shown, which need not be the current place's or the last run.
     const ForecastOrigin origin = view->shownOrigin();
     const QString name = forecastFileName(origin.cityName, origin.forecastDate);
-    savePictureAs(page.window(), picture, QDir(saveFolder()).filePath(name),
-                  [self = QPointer<ForecastCommands>(this)](const QString &path) {
-                      if (!self)
-                          return;
-                      self->lastSaveFolder = QFileInfo(path).absolutePath();
-                      emit self->pictureSaved(self->lastSaveFolder);
-                  });
+    if (!saveDialog)
+        saveDialog = new SavePictureDialog(*page.window(), writer);
+    saveDialog->open(picture, QDir(saveFolder()).filePath(name),
+                     [self = QPointer<ForecastCommands>(this)](const QString &path) {
+                         if (!self)
+                             return;
+                         self->lastSaveFolder = QFileInfo(path).absolutePath();
+                         emit self->pictureSaved(self->lastSaveFolder);
+                     });
 }
 
 void ForecastCommands::requestMenu(QPoint position)

@@ -4,7 +4,9 @@
 #include <QPoint>
 #include <QPointer>
 
+class FileWriter;
 class ForecastView;
+class SavePictureDialog;
 class QWidget;
 
 // What the user can do with the forecast shown: copy it, save it. Both take the picture as it
@@ -16,8 +18,8 @@ class ForecastCommands final : public QObject
     Q_DISABLE_COPY_MOVE(ForecastCommands)
 
 public:
-    // The save dialog opens over page's window.
-    explicit ForecastCommands(QWidget &page);
+    // The save dialog opens over page's window; writer writes the pictures saved.
+    ForecastCommands(QWidget &page, FileWriter &writer);
     ~ForecastCommands() override;
 
     // The forecast view whose picture the commands take, and whose right click asks for the menu.
@@ -50,6 +52,9 @@ private:
     void announceShownPicture();
 
     QWidget &page;
+    FileWriter &writer;
     QPointer<ForecastView> view;
+    // Made at the first save, and kept with the window.
+    QPointer<SavePictureDialog> saveDialog;
     QString lastSaveFolder;
 };

@@ -167,7 +167,7 @@ MyHomePageState::MyHomePageState(MyHomePage &page, HomePageDependencies dependen
     , legend(new ZoomView(body))
     , forecastColumn(new QWidget(body))
     , headerLine(new QLabel(forecastColumn))
-    , commands(new ForecastCommands(page))
+    , commands(new ForecastCommands(page, dependencies.writer))
 {
     layOutPage(dependencies.scaffoldKey);
     setUpBody();

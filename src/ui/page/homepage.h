@@ -19,6 +19,7 @@
 
 class AppState;
 struct CityEntry;
+class FileWriter;
 class ForecastCommands;
 class ForecastView;
 class ImageCache;
@@ -50,6 +51,8 @@ struct HomePageDependencies
     MyHttpOverrides &http;
     AppState &state;
     ImageCache &images;
+    // Writes the pictures saved, and outlives the page.
+    FileWriter &writer;
     ServiceSettings settings;
     Clock clock = systemClockMicros;
     // Where the page registers its frame for code outside it; none when null.
