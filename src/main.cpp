@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
     firstframehold::hold();
 
     // Writes every file the program keeps on a thread of its own, so that a slow disk never
-    // holds the window; joined here, before main returns, never while the libraries unload.
+    // holds the window; joined below with a bound, while the application object is still there.
     FileWriter writer;
 
     // What the whole process shares lives as long as the application object and goes first: the
