@@ -246,9 +246,11 @@ int main(int argc, char *argv[])
         QObject::connect(retrieval.get(), &Retrieval::finished, &page,
                          [&](const RetrievalResult &result) {
                              ++tally.finished;
-                             // A superseded retrieval that made room for newer ones, as a
-                             // storm faster than the service makes some do.
-                             if (result.error == QLatin1String(gaveWayToNewerRetrieval))
+                             // A superseded retrieval that made room for newer ones, or whose
+                             // picture's decoding gave way to a newer one's, as a storm faster
+                             // than the service makes some do.
+                             if (result.error == QLatin1String(gaveWayToNewerRetrieval) ||
+                                 result.error == QLatin1String(decodeGivenUpForNewerRetrieval))
                                  ++tally.gaveWay;
                              else
                                  tally.failed += result.failed() ? 1 : 0;

@@ -144,8 +144,7 @@ void ImageCache::callOffDecodesBefore(quint64 retrieval)
     // Finished once the walk is over: a listener may start another load.
     for (const Key &key : std::as_const(superseded)) {
         decodes.remove(key);
-        finish(key, PictureOutcome{.error = QStringLiteral("Decoding given up for a newer "
-                                                           "retrieval's picture"),
+        finish(key, PictureOutcome{.error = QString::fromLatin1(decodeGivenUpForNewerRetrieval),
                                    .reason = {.kind = FailureReason::Kind::Other}});
     }
 }

@@ -40,6 +40,11 @@ private:
     int nextId = 0;
 };
 
+// Why the picture of a superseded retrieval failed: a newer retrieval's picture is decoded
+// instead.
+inline constexpr char decodeGivenUpForNewerRetrieval[] =
+    "Decoding given up for a newer retrieval's picture";
+
 struct ImageCacheLimits
 {
     // Room for dozens of the service's pictures: the count, not the bytes, is what binds.
