@@ -23,8 +23,8 @@ WindowActions::WindowActions(QWidget &page, MyHomePageState &state, ForecastComm
     , openMenu(makeAction(QStringLiteral("Меню"),
                           {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}))
     // What a right click offers, from the keyboard as desktop programs have it.
-    , openPictureMenu(makeAction(QStringLiteral("Меню прогноза"),
-                                 {QKeySequence(Qt::SHIFT | Qt::Key_F10)}))
+    , openPictureMenu(
+          makeAction(QStringLiteral("Меню прогноза"), {QKeySequence(Qt::SHIFT | Qt::Key_F10)}))
     , selectCity(makeAction(QStringLiteral("Выбрать город")))
     , showLegend(makeAction(QStringLiteral("Показать легенду")))
     , gesturesHelp(makeAction(QStringLiteral("Справка по жестам"),
