@@ -20,6 +20,8 @@
 #include <QSslConfiguration>
 #include <QStringList>
 #include <QSysInfo>
+#include <QTest>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <memory>
@@ -125,6 +127,15 @@ inline FakeMeteoService::Fault held()
     FakeMeteoService::Fault fault;
     fault.hold = true;
     return fault;
+}
+
+// Returns once everything the program had queued when it was called has run: what a key set off
+// without a timer of its own has then happened, on a loaded machine too.
+inline bool handleQueued()
+{
+    bool reached = false;
+    QTimer::singleShot(0, qApp, [&reached] { reached = true; });
+    return QTest::qWaitFor([&reached] { return reached; });
 }
 
 // Collects the diagnostic lines written while it lives.

@@ -99,6 +99,8 @@ private slots:
     void aMissChoosesNothingUntilItIsTakenBack_data();
     void aMissChoosesNothingUntilItIsTakenBack();
     void typedTextShowsWhileItCounts();
+    void theKeysOwnTimesDecideWhenTheTypingPaused_data();
+    void theKeysOwnTimesDecideWhenTheTypingPaused();
     void opensAtTheTopWithTheCurrentCityMarked_data();
     void opensAtTheTopWithTheCurrentCityMarked();
     void tabGoesBetweenTheListAndOk();
@@ -381,6 +383,66 @@ void TestCitySelectionDialog::typedTextShowsWhileItCounts()
     typeText(QStringLiteral("Город 3"));
     QCOMPARE(typed->text(), QStringLiteral("Город 3"));
     QCOMPARE(dialog.currentIndex(), 29);
+}
+
+void TestCitySelectionDialog::theKeysOwnTimesDecideWhenTheTypingPaused_data()
+{
+    // Keys: "<ms>:<text>" types the text a letter per 40 ms from that time of the window
+    // system's clock, "<ms>:Enter" presses Enter then, and "timer" waits until the pause's timer
+    // has hidden the typed text, as on a machine too busy to read the keys in time.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("chosen");
+
+    QTest::newRow("a burst read after the timer ran goes on")
+        << QStringList{"1000:Город", "timer", "1200: 3"} << "Город 3" << -1;
+    QTest::newRow("a pause between the keys' times starts afresh before the timer runs")
+        << QStringList{"1000:Я", "2500:Город 3"} << "Город 3" << -1;
+    QTest::newRow("Enter pressed right after a miss is refused, however late it is read")
+        << QStringList{"1000:Город 3x", "timer", "1300:Enter"} << "Город 3x" << -1;
+    QTest::newRow("Enter pressed after a pause chooses, however soon it is read")
+        << QStringList{"1000:Город 3x", "2500:Enter"} << QString() << 29;
+}
+
+void TestCitySelectionDialog::theKeysOwnTimesDecideWhenTheTypingPaused()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, shown);
+    QFETCH(int, chosen);
+
+    CitySelectionDialog dialog(manyCities(), QString());
+    QSignalSpy choices(&dialog, &CitySelectionDialog::citySelected);
+    QVERIFY(showActive(dialog, 300));
+    const auto press = [](ulong time, Qt::Key key, const QString &text) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        event.setTimestamp(time);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    };
+    for (const QString &key : keys) {
+        if (key == QLatin1String("timer")) {
+            QTRY_VERIFY(!dialog.typedText()->isVisible());
+            continue;
+        }
+        const qsizetype colon = key.indexOf(u':');
+        ulong time = key.left(colon).toULong();
+        const QString text = key.mid(colon + 1);
+        if (text == QLatin1String("Enter")) {
+            press(time, Qt::Key_Return, QString());
+            continue;
+        }
+        for (const QChar c : text) {
+            press(time, Qt::Key_unknown, QString(c));
+            time += 40;
+        }
+    }
+
+    QCOMPARE(choices.size(), chosen >= 0 ? 1 : 0);
+    if (chosen >= 0) {
+        QCOMPARE(choices.first().first().value<CityEntry>(), dialog.cities().at(chosen));
+    } else {
+        QVERIFY(dialog.typedText()->isVisible());
+        QCOMPARE(dialog.typedText()->text(), shown);
+    }
 }
 
 void TestCitySelectionDialog::opensAtTheTopWithTheCurrentCityMarked_data()

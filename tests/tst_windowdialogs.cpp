@@ -237,7 +237,7 @@ void TestWindowDialogs::keysChooseOrClose()
 
     QVERIFY(!program.frame()->dialog());
     if (chosen == -1) {
-        QTest::qWait(50);
+        QVERIFY(handleQueued());
         QCOMPARE(program.saves(), QStringList());
         return;
     }

@@ -182,7 +182,7 @@ CitySelectionDialog::CitySelectionDialog(QList<CityEntry> cities, const QString 
     typedLabel->hide();
     typingTimer.setSingleShot(true);
     typingTimer.setInterval(qMax(QApplication::keyboardInputInterval(), typingPauseMs));
-    connect(&typingTimer, &QTimer::timeout, this, &CitySelectionDialog::forgetTyped);
+    connect(&typingTimer, &QTimer::timeout, this, &CitySelectionDialog::pauseTyping);
 }
 
 CitySelectionDialog::~CitySelectionDialog() = default;
@@ -217,6 +217,7 @@ bool CitySelectionDialog::eventFilter(QObject *watched, QEvent *event)
             revealCurrent();
     } else if (event->type() == QEvent::KeyPress) {
         const auto &key = *static_cast<QKeyEvent *>(event);
+        followKeyTimes(key.timestamp());
         if (index >= 0 && moveByKey(key))
             return true;
         if (index >= 0 && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)) {
@@ -361,6 +362,32 @@ void CitySelectionDialog::findTyped()
     placeTypedLabel();
     typedLabel->show();
     typedLabel->raise();
+}
+
+void CitySelectionDialog::followKeyTimes(quint64 timestamp)
+{
+    // X and Windows stamp every key with the time it was pressed. On a busy machine keys typed
+    // in a quick burst can arrive after the pause's timer has run, and a pause can pass while
+    // the program runs nothing at all: where both keys carry a time, those times decide whether
+    // the typing went on, so a burst is never cut in two and Enter after a miss stays refused.
+    if (timestamp != 0 && lastKeyTime != 0 && timestamp >= lastKeyTime) {
+        const bool goesOn = timestamp - lastKeyTime < quint64(typingTimer.interval());
+        if (goesOn && typed.isEmpty() && !pausedTyped.isEmpty()) {
+            typed = pausedTyped;
+            findTyped();
+        } else if (!goesOn && !typed.isEmpty()) {
+            forgetTyped();
+        }
+    }
+    pausedTyped.clear();
+    lastKeyTime = timestamp;
+}
+
+void CitySelectionDialog::pauseTyping()
+{
+    const QString before = typed;
+    forgetTyped();
+    pausedTyped = before;
 }
 
 void CitySelectionDialog::forgetTyped()

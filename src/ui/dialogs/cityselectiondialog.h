@@ -33,7 +33,8 @@ class QScrollArea;
 // in red while no city matches it, the keyboard staying where it was, and
 // then Enter chooses nothing and Space is one more letter of the text, so
 // a typo never takes the city the keyboard was left on; Backspace takes back
-// its last letter, and a pause of a second starts afresh. A click chooses
+// its last letter, and a pause of a second starts afresh, measured between
+// the keys' own times where the window system gives them. A click chooses
 // the entry under the pointer: the focus it gives scrolls nothing.
 class CitySelectionDialog final : public QWidget
 {
@@ -84,6 +85,8 @@ private:
     bool typeAhead(const QString &typed);
     bool takeBackTyped();
     void findTyped();
+    void followKeyTimes(quint64 timestamp);
+    void pauseTyping();
     void forgetTyped();
     void placeTypedLabel();
     void revealCurrent();
@@ -102,4 +105,8 @@ private:
     QTimer typingTimer;
     QString typed;
     bool unmatched = false;
+    // What the pause's timer took away, until the next key says whether it came too soon.
+    QString pausedTyped;
+    // When the last key was pressed, by the window system's clock; 0 when it gave none.
+    quint64 lastKeyTime = 0;
 };
