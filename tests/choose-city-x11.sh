@@ -82,12 +82,25 @@ start() {
     xdotool windowfocus --sync "$window"
 }
 
-# Opens the city list, types the text as X key events and takes the city the list went to.
+# Types the text as X key events, from a keyboard layout that has its letters. xdotool would
+# otherwise lend a spare key each letter in turn, and a program that reads the keys late, as on a
+# busy machine, looks the key up in the map of a later letter: Qt fetches the keyboard map when it
+# reads the change, not as it was when the key was pressed.
+type_text() {
+    if LC_ALL=C grep -q '[^ -~]' <<< "$1"; then
+        setxkbmap -layout ru
+    else
+        setxkbmap -layout us
+    fi
+    xdotool type --delay 40 "$1"
+}
+
+# Opens the city list, types the text and takes the city the list went to.
 choose_by_typing() {
     local log=$1 typed=$2
     shift 2
     open_list "$log"
-    xdotool type --delay 40 "$typed"
+    type_text "$typed"
     xdotool key Return
     expect_saved "$log" "$@"
 }
@@ -101,7 +114,7 @@ refused_typo() {
     file=$(cat "$saved_file")
     saves=$(grep -c '_savePreferences(): ' "$log" || true)
     open_list "$log"
-    xdotool type --delay 40 "$typed"
+    type_text "$typed"
     xdotool key Return Escape
     open_list "$log"
     xdotool key Escape

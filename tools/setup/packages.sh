@@ -9,9 +9,10 @@ build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev 
 # with the MinGW-w64 cross compiler and the check of a Windows build's DLLs reads the imports
 # of small programs it makes with it (objdump), the Debian package is built by CPack, whose dependency
 # list comes from dpkg-shlibdeps, the openssl tool makes the certificate of the secure
-# fake service, and xdotool types into the real window on Xvfb.
-test_packages=(xvfb xauth xdotool desktop-file-utils appstream g++-mingw-w64-x86-64
-    binutils-mingw-w64-x86-64 dpkg-dev openssl)
+# fake service, and xdotool types into the real window on Xvfb, in the keyboard layout that
+# setxkbmap sets.
+test_packages=(xvfb xauth xdotool x11-xkb-utils desktop-file-utils appstream
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 dpkg-dev openssl)
 # What the Windows cross build needs on top (tools/windows/build-qt and build): the MinGW-w64
 # compilers with POSIX threads and their binutils (objdump reads every binary's imports, strip
 # thins the shipped ones), Debian's source tools for Qt's source, zlib built for MinGW-w64,
