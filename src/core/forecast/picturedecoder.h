@@ -9,13 +9,14 @@
 #include <functional>
 #include <memory>
 
-class QThreadPool;
+class QThread;
 
 // Decodes pictures one at a time on a thread it owns, and hands each outcome back on its own
 // thread. One at a time: a picture may take up to the decode limit, and two at once twice that.
-// The thread is the decoder's own, not one of Qt's global pool, which the application object
-// waits for without a bound as it goes: the cache that owns the decoder is made in main after
-// the application object and goes before it, waiting for this thread with a bound.
+// The thread is the decoder's own, not one of a QThreadPool: a pool joins its threads without a
+// bound, in waitForDone() too, and Qt's global one as the application object goes. The cache
+// that owns the decoder is made in main after the application object and goes before it,
+// waiting for this thread to end, the system's end of a thread included, with a bound.
 class PictureDecoder final : public QObject
 {
     Q_OBJECT
@@ -41,7 +42,7 @@ public:
 
 private:
     struct Work;
-    struct Handoff;
+    struct Queue;
     struct Pending
     {
         std::shared_ptr<Work> work;
@@ -50,8 +51,11 @@ private:
 
     void delivered(quint64 decode, const PictureOutcome &outcome);
 
-    std::unique_ptr<QThreadPool> thread;
-    std::shared_ptr<Handoff> handoff;
+    static void run(const std::shared_ptr<Queue> &queue);
+
+    // Started at the first decode.
+    std::unique_ptr<QThread> thread;
+    std::shared_ptr<Queue> queue;
     QHash<quint64, Pending> pending;
     quint64 lastDecode = 0;
 };
