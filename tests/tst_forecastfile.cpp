@@ -105,6 +105,8 @@ void TestForecastFile::savePng()
     picture.fill(QColor(20, 40, 200));
     picture.setPixelColor(3, 5, Qt::red);
     const QString path = folder.filePath(name);
+    // The first picture that this test program writes, on the writer's thread: under Wine the
+    // program would not end if that thread were the first to look through Qt's image plugins.
     FileWriter writer;
     DebugCapture log;
     std::optional<FileSizeLimit> full;

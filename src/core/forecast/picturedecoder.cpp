@@ -2,6 +2,7 @@
 #include "core/forecast/picturedecoder.h"
 
 #include "core/base/global.h"
+#include "core/base/imageplugins.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -38,6 +39,7 @@ PictureDecoder::PictureDecoder(QObject *parent)
     , queue(std::make_shared<Queue>())
 {
     queue->decoder = this;
+    loadImagePluginsHere();
 }
 
 PictureDecoder::~PictureDecoder()

@@ -2,6 +2,7 @@
 #include "core/store/forecastfile.h"
 
 #include "core/base/global.h"
+#include "core/base/imageplugins.h"
 #include "core/store/filewriter.h"
 
 #include <QBuffer>
@@ -38,6 +39,8 @@ WholeFileWriting writePng(const QImage &picture, const QString &path)
 void savePng(FileWriter &writer, const QImage &picture, const QString &path, QObject *context,
              std::function<void(const WholeFileWriting &writing)> outcome)
 {
+    // The picture is encoded on the writer's thread.
+    loadImagePluginsHere();
     writer.save(
         path, [picture, path] { return writePng(picture, path); }, context,
         [path, outcome = std::move(outcome)](const WholeFileWriting &writing) {
