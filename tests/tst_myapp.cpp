@@ -211,6 +211,15 @@ QByteArray windowFileBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The window's file once the writer has told every save asked of it. Read while a save replaces
+// it, the file would keep Windows from replacing it, and that save would fail.
+QByteArray writtenWindowFile(const FileWriter &writer)
+{
+    if (!QTest::qWaitFor([&writer] { return !writer.writing(); }))
+        return {};
+    return windowFileBytes();
+}
+
 // Runs the root and waits for its window, up and shown as the user first sees it.
 QMainWindow *shownWindow(Root &root)
 {
@@ -378,7 +387,8 @@ void TestMyApp::windowComesBackAsItWasLeft()
         window->setGeometry(place);
         QTRY_COMPARE(window->geometry(), place);
         // Written once the window rests, before any close.
-        QTRY_VERIFY(windowFileBytes().contains("width=" + QByteArray::number(place.width())));
+        QTRY_VERIFY(
+            writtenWindowFile(root.writer).contains("width=" + QByteArray::number(place.width())));
         if (maximized) {
             window->showMaximized();
             QTRY_VERIFY(window->isMaximized());
@@ -397,11 +407,13 @@ void TestMyApp::windowComesBackAsItWasLeft()
         QTest::mouseClick(saveButton, Qt::LeftButton);
         QTRY_VERIFY(!QImage(picturePath).isNull());
         // The folder of the save is kept once the picture is written.
-        QTRY_COMPARE(readIniTexts(windowFileBytes()).value(QStringLiteral("saveFolder")),
-                     QDir(saves.path()).absolutePath());
+        QTRY_COMPARE(
+            readIniTexts(writtenWindowFile(root.writer)).value(QStringLiteral("saveFolder")),
+            QDir(saves.path()).absolutePath());
         QVERIFY(window->close());
-        QTRY_VERIFY(
-            windowFileBytes().contains(maximized ? "maximized=true\n" : "maximized=false\n"));
+        QTRY_COMPARE(
+            readIniTexts(writtenWindowFile(root.writer)).value(QStringLiteral("maximized")),
+            maximized ? QStringLiteral("true") : QStringLiteral("false"));
         QVERIFY(log.messages().filter(QStringLiteral("<!>")).isEmpty());
     }
 
@@ -532,7 +544,8 @@ void TestMyApp::unusableWindowFileOpensAsAFirstWindow()
     } else if (line.contains(QStringLiteral("Cannot read")))
         QCOMPARE(QFileInfo(windowFile()).size(), contents.size());
     else
-        QTRY_VERIFY(windowFileBytes().contains("width=" + QByteArray::number(expected.width())));
+        QTRY_VERIFY(writtenWindowFile(root.writer)
+                        .contains("width=" + QByteArray::number(expected.width())));
 }
 
 void TestMyApp::configurationFailureGivesAnEmptyOne_data()

@@ -49,6 +49,9 @@ public:
     // then ends by itself, and those behind it are dropped.
     bool finish(std::chrono::milliseconds bound);
 
+    // Whether a save asked for has not told its outcome yet.
+    bool writing() const { return !listeners.isEmpty(); }
+
 private:
     struct Queue;
     struct Listener
