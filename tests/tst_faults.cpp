@@ -446,6 +446,10 @@ void TestFaults::transport()
     QFETCH(Resource, resource);
     QFETCH(Transport, transport);
     QFETCH(Outcome, outcome);
+    if (transport == Transport::UnsizedThenReset && resource != Resource::Config &&
+        runningUnderWine())
+        QSKIP("Under Wine the reset reaches only the receive that Qt makes: the connection's "
+              "second descriptor then finds an orderly end");
     FakeMeteoService fake;
     QVERIFY(fake.listen());
     fake.setConfigDocument(transportConfig);
