@@ -544,8 +544,10 @@ void TestMyApp::unusableWindowFileOpensAsAFirstWindow()
     } else if (line.contains(QStringLiteral("Cannot read")))
         QCOMPARE(QFileInfo(windowFile()).size(), contents.size());
     else
-        QTRY_VERIFY(writtenWindowFile(root.writer)
-                        .contains("width=" + QByteArray::number(expected.width())));
+        QTRY_VERIFY2(writtenWindowFile(root.writer)
+                         .contains("width=" + QByteArray::number(expected.width())),
+                     windowFileBytes() + "\nexpected: " + QByteArray::number(expected.width()) +
+                         "; writer busy: " + (root.writer.writing() ? "yes" : "no"));
 }
 
 void TestMyApp::configurationFailureGivesAnEmptyOne_data()
