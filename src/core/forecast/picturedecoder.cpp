@@ -39,7 +39,6 @@ PictureDecoder::PictureDecoder(QObject *parent)
     , queue(std::make_shared<Queue>())
 {
     queue->decoder = this;
-    loadImagePluginsHere();
 }
 
 PictureDecoder::~PictureDecoder()
@@ -72,6 +71,9 @@ quint64 PictureDecoder::decode(QByteArray bytes, QImage recycled, Done done)
     work->recycled = std::move(recycled);
     pending.insert(work->number, Pending{.work = work, .done = std::move(done)});
     if (!thread) {
+        // Here, not as the cache is made in main: the first frame and the start's requests come
+        // before any picture, and the look costs a few milliseconds.
+        loadImagePluginsHere();
         thread.reset(QThread::create([queue = queue] { PictureDecoder::run(queue); }));
         thread->setObjectName(QStringLiteral("PictureDecoder"));
         thread->start();
